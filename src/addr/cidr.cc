@@ -1,0 +1,50 @@
+#include "addr/cidr.h"
+
+#include <bit>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+namespace vozad {
+
+namespace {
+
+std::string_view skip_slashes(std::string_view s) {
+    std::size_t n = s.find_first_not_of('/');
+    return n == std::string_view::npos ? std::string_view{} : s.substr(n);
+}
+
+std::string_view first_piece(std::string_view s) { return s.substr(0, s.find('/')); }
+
+[[noreturn]] void cidr_fail(const char* message) {
+    std::fputs(message, stderr);
+    std::exit(1);
+}
+
+}  // namespace
+
+block_parts split_block(std::string_view operand) {
+    std::string_view rest = skip_slashes(operand);
+    std::string_view base = first_piece(rest);
+    rest = skip_slashes(rest.substr(base.size()));
+    return {base, first_piece(rest)};
+}
+
+ipv4_addr cidr_block_end(ipv4_addr base, int prefix) {
+    if (static_cast<unsigned>(prefix) > 32) cidr_fail("CIDR offsets are between 0 and 32\n");
+    // 64 bits so that a /0 never shifts a 32-bit value by 32 places.
+    const std::uint64_t size = std::uint64_t{1} << (32 - prefix);
+    if ((base & (size - 1)) != 0) cidr_fail("CIDR base address didn't start at subnet boundary\n");
+    return static_cast<ipv4_addr>(base + size - 1);
+}
+
+const char* range_to_cidr(ipv4_addr start, ipv4_addr end) {
+    static char text[128];
+    const int bits = static_cast<int>(std::bit_width(start ^ end));
+    const ipv4_addr base =
+        bits == 32 ? 0 : start & ~static_cast<ipv4_addr>((std::uint64_t{1} << bits) - 1);
+    std::snprintf(text, sizeof text, "%s/%d", format_dotted(base), 32 - bits);
+    return text;
+}
+
+}  // namespace vozad

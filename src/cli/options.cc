@@ -1,0 +1,39 @@
+#include "cli/options.h"
+
+#include <cstring>
+
+namespace vozad {
+
+int opt_index = 0;
+const char* opt_place = nullptr;
+const char* opt_arg = nullptr;
+
+int next_option(int argc, char* const argv[]) {
+    opt_arg = nullptr;
+    if (opt_index == 0) {
+        opt_place = nullptr;
+        opt_index = 1;
+    }
+    if (opt_place == nullptr || *opt_place == '\0') {
+        if (opt_index >= argc) return -1;
+        const char* element = argv[opt_index];
+        if (element[0] != '-' || element[1] == '\0') return -1;
+        ++opt_index;
+        if (std::strcmp(element, "--") == 0) return -1;
+        opt_place = element + 1;
+    }
+    const char c = *opt_place++;
+    const char* letter = c == ':' ? nullptr : std::strchr(OPTION_STRING, c);
+    if (letter == nullptr) return '?';
+    if (letter[1] != ':') return c;
+    if (*opt_place != '\0') {
+        opt_arg = opt_place;
+        opt_place = nullptr;
+        return c;
+    }
+    if (opt_index >= argc) return '?';
+    opt_arg = argv[opt_index++];
+    return c;
+}
+
+}  // namespace vozad
