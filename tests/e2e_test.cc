@@ -1,1 +1,267 @@
+// The built program, run as a user runs it: argv in; stdout, stderr and status out.
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <string>
+#include <vector>
+
+#include "run_program.h"
+
+namespace vozad_test {
+namespace {
+
+using args = std::vector<std::string>;
+
+const std::string usage =
+    "usage: vz [options] <start end | CIDR block>\n"
+    "\t-c\t\tprint range in CIDR notation\n"
+    "\t-d <x>\t\tset the delimiter to the character with ASCII code 'x'\n"
+    "\t\t\twhere 0 <= x <= 255 \n"
+    "\t-h\t\tdisplay this help message and exit \n"
+    "\t-f <x> \t\tset the format of addresses (hex, dec, or dot)\n"
+    "\t-i <x>\t\tset the increment to 'x'\n"
+    "\t-e <x.x.x,x.x>\texclude a range from the output, e.g. -e ..4. will\n"
+    "\t\t\tnot print 192.168.4.[0-255]\n"
+    "\t\n"
+    "\t\rReport bugs to the vozad maintainers\n";
+const std::string bad_delimiter = "vz: delimiter must be between 0 and 255\n";
+const std::string bad_increment = "vz: increment must be a positive integer\n";
+const std::string bad_address = "vz: bad IP address\n";
+const std::string bad_order = "vz: start address must be smaller than end address\n";
+const std::string bad_offset = "CIDR offsets are between 0 and 32\n";
+const std::string bad_boundary = "CIDR base address didn't start at subnet boundary\n";
+const std::string long_value = "vz: exclusion value longer than 3 digits\n";
+const std::string many_values = "vz: more than 256 exclusion values for one octet\n";
+const std::string fifth_group = "vz: exclusion value after the fourth '.'\n";
+
+// Each item followed by the delimiter.
+std::string items(const std::vector<std::string>& list, char delimiter = '\n') {
+    std::string s;
+    for (const std::string& i : list) s += i + delimiter;
+    return s;
+}
+
+std::string repeat(const std::string& s, int n) {
+    std::string r;
+    for (int i = 0; i < n; ++i) r += s;
+    return r;
+}
+
+struct e2e_case {
+    args argv;  // after argv[0], which is "vz"
+    std::string out;
+    std::string err;
+    int status;
+};
+
+void expect_runs(const std::vector<e2e_case>& cases) {
+    for (const e2e_case& tc : cases) {
+        args argv{"vz"};
+        argv.insert(argv.end(), tc.argv.begin(), tc.argv.end());
+        std::string label;
+        for (const std::string& a : tc.argv) label += a.substr(0, 30) + ' ';
+        const run_result r = run_program(argv);
+        // Long outputs are compared whole but shown only in part.
+        EXPECT_TRUE(r.out == tc.out) << label << "\n got: " << r.out.substr(0, 200)
+                                     << "\n want: " << tc.out.substr(0, 200);
+        EXPECT_EQ(r.err, tc.err) << label;
+        EXPECT_EQ(r.status, tc.status) << label;
+    }
+}
+
+TEST(EndToEnd, RangesRenderingsAndDelimiters) {
+    const std::string three = "10.0.0.1 10.0.0.2 10.0.0.3";
+    expect_runs({
+        {{"10.0.0.1", "10.0.0.3"}, items({"10.0.0.1", "10.0.0.2", "10.0.0.3"}), "", 0},
+        {{"-d", "44", "10.0.0.1", "10.0.0.3"}, "10.0.0.1,10.0.0.2,10.0.0.3,", "", 0},
+        {{"-d", "0", "10.0.0.1", "10.0.0.3"}, items({"10.0.0.1", "10.0.0.2", "10.0.0.3"}, '\0'), "", 0},
+        {{"-d255", "10.0.0.1", "10.0.0.2"}, items({"10.0.0.1", "10.0.0.2"}, '\xff'), "", 0},
+        {{"-d", "x", "10.0.0.1", "10.0.0.1"}, items({"10.0.0.1"}, '\0'), "", 0},
+        {{"-d", " +32", "10.0.0.1", "10.0.0.1"}, "10.0.0.1 ", "", 0},
+        {{"-f", "hex", "0.0.0.1", "0.0.0.2"}, "1\n2\n", "", 0},
+        {{"-f", "hex", "10.0.0.255", "10.0.1.0"}, "a0000ff\na000100\n", "", 0},
+        {{"-f", "dec", "0.0.1.0", "0.0.1.0"}, "256\n", "", 0},
+        {{"-f", "dec", "255.255.255.254", "255.255.255.255"}, "4294967294\n4294967295\n", "", 0},
+        {{"-f", "hex", "255.255.255.255", "255.255.255.255"}, "ffffffff\n", "", 0},
+        {{"-f", "HEX", "0.0.0.1", "0.0.0.1"}, "0.0.0.1\n", "", 0},
+        {{"-f", "foo", "0.0.1.2", "0.0.1.2"}, "0.0.1.2\n", "", 0},
+        {{"-f", "hex", "-f", "dot", "0.0.1.2", "0.0.1.2"}, "0.0.1.2\n", "", 0},
+        {{"-i", "2", "10.0.0.1", "10.0.0.6"}, items({"10.0.0.1", "10.0.0.3", "10.0.0.5"}), "", 0},
+        {{"-i", "3x", "10.0.0.1", "10.0.0.7"}, items({"10.0.0.1", "10.0.0.4", "10.0.0.7"}), "", 0},
+        {{"-i", "2147483647", "0.0.0.0", "255.255.255.255"},
+         items({"0.0.0.0", "127.255.255.255", "255.255.255.254"}), "", 0},
+        {{"-i", "99999999999", "0.0.0.0", "255.255.255.255"},
+         items({"0.0.0.0", "127.255.255.255", "255.255.255.254"}), "", 0},
+        {{"255.255.255.254", "255.255.255.255"}, items({"255.255.255.254", "255.255.255.255"}), "", 0},
+        {{"-i", "7", "255.255.255.250", "255.255.255.255"}, items({"255.255.255.250"}), "", 0},
+        {{"10.0.0.5", "10.0.0.5"}, "10.0.0.5\n", "", 0},
+        {{"-d", "44", "-d", "59", "10.0.0.1", "10.0.0.2"}, "10.0.0.1;10.0.0.2;", "", 0},
+        {{"-cd", "44", "--", "10.0.0.0", "10.0.0.255"}, "10.0.0.0/24,", "", 0},
+        {{"-", "10.0.0.1"}, "", bad_address, 1},
+    });
+}
+
+TEST(EndToEnd, FailuresAndUsage) {
+    expect_runs({
+        {{"-d", "256", "10.0.0.1", "10.0.0.2"}, "", bad_delimiter, 1},
+        {{"-d", "-1", "10.0.0.1", "10.0.0.2"}, "", bad_delimiter, 1},
+        {{"-d", "99999999999", "10.0.0.1", "10.0.0.2"}, "", bad_delimiter, 1},
+        {{"-d", "-99999999999", "10.0.0.1", "10.0.0.2"}, "", bad_delimiter, 1},
+        {{"-d", "300", "-d", "44", "10.0.0.1", "10.0.0.2"}, "", bad_delimiter, 1},
+        {{"-i", "0", "10.0.0.1", "10.0.0.2"}, "", bad_increment, 1},
+        {{"-i", "-5", "10.0.0.1", "10.0.0.2"}, "", bad_increment, 1},
+        {{"-i", "-99999999999", "10.0.0.1", "10.0.0.2"}, "", bad_increment, 1},
+        {{"-i", "x", "10.0.0.1", "10.0.0.2"}, "", bad_increment, 1},
+        {{"10.0.0.1", "10.0.0.x"}, "", bad_address, 1},
+        {{"10.0.0.x", "10.0.0.1"}, "", bad_address, 1},
+        {{"10.0.0.9", "10.0.0.x"}, "", bad_address, 1},
+        {{"10.0.0.5", "10.0.0.1"}, "", bad_order, 1},
+        {{"255.255.255.255", "0.0.0.0"}, "", bad_order, 1},
+        {{}, "", usage, 1},
+        {{"10.0.0.1", "10.0.0.2", "10.0.0.3"}, "", usage, 1},
+        {{"10.0.0.1", "10.0.0.2", "-c"}, "", usage, 1},
+        {{"-h"}, "", usage, 1},
+        {{"-x", "10.0.0.1", "10.0.0.2"}, "", usage, 1},
+        {{"--x"}, "", usage, 1},
+        {{"10.0.0.1", "-d"}, "", bad_address, 1},
+        {{"-d"}, "", usage, 1},
+        {{"-v"}, "vozad 1.0.0\n", "", 0},
+        {{"-v", "-x"}, "vozad 1.0.0\n", "", 0},
+        {{"-cv", "1", "2", "3"}, "vozad 1.0.0\n", "", 0},
+        {{"-x", "-v"}, "", usage, 1},
+        {{"-d", "300", "-v"}, "", bad_delimiter, 1},
+    });
+}
+
+TEST(EndToEnd, BlocksAndCovering) {
+    expect_runs({
+        {{"192.168.1.0/30"}, items({"192.168.1.0", "192.168.1.1", "192.168.1.2", "192.168.1.3"}), "", 0},
+        {{"192.168.1.1/24"}, "", bad_boundary, 1},
+        {{"10.1.2.3/32"}, "10.1.2.3\n", "", 0},
+        {{"10.0.0.0/0"}, "", bad_boundary, 1},
+        {{"10.0.0.0/33"}, "", bad_offset, 1},
+        {{"10.0.0.0/-1"}, "", bad_offset, 1},
+        {{"10.0.0.0/99999999999"}, "", bad_offset, 1},
+        {{"10.0.0.0/4294967304"}, "", bad_offset, 1},
+        {{"10.0.0.0"}, "", usage, 1},
+        {{"10.0.0.0/"}, "", usage, 1},
+        {{"x/33"}, "", bad_address, 1},
+        {{"10.0.0.0//31"}, "10.0.0.0\n10.0.0.1\n", "", 0},
+        {{"/10.0.0.0/31"}, "10.0.0.0\n10.0.0.1\n", "", 0},
+        {{"10.0.0.0/31/16"}, "10.0.0.0\n10.0.0.1\n", "", 0},
+        {{"10.0.0.0/31abc"}, "10.0.0.0\n10.0.0.1\n", "", 0},
+        {{"10.0.0.0/x"}, "", bad_boundary, 1},
+        {{"-c", "10.0.0.1/24"}, "", bad_boundary, 1},
+        {{"-c", "10.0.0.1", "10.0.0.2"}, "10.0.0.0/30\n", "", 0},
+        {{"-c", "10.0.0.0", "10.0.0.255"}, "10.0.0.0/24\n", "", 0},
+        {{"-c", "10.0.0.7", "10.0.0.7"}, "10.0.0.7/32\n", "", 0},
+        {{"-c", "0.0.0.0", "255.255.255.255"}, "0.0.0.0/0\n", "", 0},
+        {{"-c", "1.0.0.0", "200.0.0.0"}, "0.0.0.0/0\n", "", 0},
+        {{"-c", "10.0.0.0/8"}, "10.0.0.0/8\n", "", 0},
+        {{"-c", "-d", "44", "10.0.0.0/8"}, "10.0.0.0/8,", "", 0},
+        {{"-c", "-d", "0", "-f", "hex", "-i", "9", "10.0.0.0/8"}, std::string("10.0.0.0/8\0", 11), "", 0},
+        {{"-c", "10.0.0.2", "10.0.0.1"}, "", bad_order, 1},
+    });
+}
+
+TEST(EndToEnd, Exclusions) {
+    expect_runs({
+        {{"-e", "..4.", "192.168.3.254", "192.168.5.1"},
+         items({"192.168.3.254", "192.168.3.255", "192.168.5.0", "192.168.5.1"}), "", 0},
+        {{"-e", "..4.", "192.168.4.100", "192.168.5.2"},
+         items({"192.168.5.0", "192.168.5.1", "192.168.5.2"}), "", 0},
+        {{"-e", "..4.", "-i", "2", "192.168.4.0", "192.168.5.5"},
+         items({"192.168.5.1", "192.168.5.3", "192.168.5.5"}), "", 0},
+        {{"-e", "..4.", "-i", "2", "192.168.3.253", "192.168.5.5"},
+         items({"192.168.3.253", "192.168.3.255", "192.168.5.1", "192.168.5.3", "192.168.5.5"}), "", 0},
+        {{"-e", "10", "9.255.255.255", "11.0.0.0"}, items({"9.255.255.255", "11.0.0.0"}), "", 0},
+        {{"-e", "...5", "10.0.0.0", "10.0.0.9"},
+         items({"10.0.0.0", "10.0.0.1", "10.0.0.2", "10.0.0.3", "10.0.0.4", "10.0.0.6", "10.0.0.7",
+                "10.0.0.8", "10.0.0.9"}),
+         "", 0},
+        {{"-e", "1,2", "0.255.255.255", "3.0.0.0"}, items({"0.255.255.255", "3.0.0.0"}), "", 0},
+        {{"-e", "1 2", "0.255.255.255", "3.0.0.0"}, items({"0.255.255.255", "3.0.0.0"}), "", 0},
+        {{"-e", "", "10.0.0.0/31"}, "10.0.0.0\n10.0.0.1\n", "", 0},
+        {{"-e", "...", "10.0.0.0/31"}, "10.0.0.0\n10.0.0.1\n", "", 0},
+        {{"-e", "300", "10.0.0.0/31"}, "10.0.0.0\n10.0.0.1\n", "", 0},
+        {{"-e", "1", "-e", "..2.", "1.0.1.255", "1.0.3.0"}, items({"1.0.1.255", "1.0.3.0"}), "", 0},
+        {{"-e", "255", "255.0.0.0", "255.255.255.255"}, "", "", 0},
+        {{"-e", "...255", "-f", "hex", "255.255.255.254", "255.255.255.255"}, "fffffffe\n", "", 0},
+        {{"-c", "-e", "10", "10.0.0.0/8"}, "10.0.0.0/8\n", "", 0},
+        {{"-e", "10.0", "10.255.255.254", "11.1.0.1"}, items({"11.1.0.0", "11.1.0.1"}), "", 0},
+        {{"-e", "1000", "10.0.0.0/31"}, "", long_value, 1},
+        {{"-e", "0255", "10.0.0.0/31"}, "", long_value, 1},
+        {{"-e", repeat("1,", 256) + "2", "10.0.0.0/31"}, "", many_values, 1},
+        {{"-e", repeat("1,", 256), "10.0.0.0/31"}, "10.0.0.0\n10.0.0.1\n", "", 0},
+        {{"-e", "1.2.3.4.5", "10.0.0.0/31"}, "", fifth_group, 1},
+        {{"-e", "1.2.3.4.", "10.0.0.0/31"}, "10.0.0.0\n10.0.0.1\n", "", 0},
+        {{"-e", ".....", "10.0.0.0/31"}, "10.0.0.0\n10.0.0.1\n", "", 0},
+        {{"-e", "1000", "-v"}, "", long_value, 1},
+        {{"-v", "-e", "1000"}, "vozad 1.0.0\n", "", 0},
+    });
+}
+
+TEST(EndToEnd, HostileCommandLines) {
+    std::string every_byte;
+    for (int b = 1; b < 256; ++b) every_byte += static_cast<char>(b);
+    args many_delimiters(100000, "-d44");
+    many_delimiters.back() = "-d59";
+    many_delimiters.push_back("10.0.0.0/31");
+    expect_runs({
+        {{"-e", repeat(".", 10000), "10.0.0.0/31"}, "10.0.0.0\n10.0.0.1\n", "", 0},
+        {{"-e", repeat("1,", 5000), "10.0.0.0/31"}, "", many_values, 1},
+        {many_delimiters, "10.0.0.0;10.0.0.1;", "", 0},
+        {{every_byte, "10.0.0.1"}, "", bad_address, 1},
+        {{"10.0.0.1", every_byte}, "", bad_address, 1},
+        {{every_byte}, "", bad_address, 1},  // byte 47 is '/': a block with a bad base
+    });
+}
+
+TEST(EndToEnd, LongListCrossesEveryBufferBoundary) {
+    std::string expected;
+    for (int c = 0; c < 256; ++c)
+        for (int d = 0; d < 256; ++d)
+            expected += "10.0." + std::to_string(c) + '.' + std::to_string(d) + '\n';
+    const run_result r = run_program({"vz", "10.0.0.0/16"});
+    EXPECT_EQ(r.out.size(), expected.size());
+    EXPECT_TRUE(r.out == expected);
+    EXPECT_EQ(r.status, 0);
+}
+
+TEST(EndToEnd, FailedOutputIsReported) {
+    const std::string full = "vz: write error: No space left on device\n";
+    const struct {
+        args argv;
+        stdout_to where;
+        std::string err;
+        int status;
+    } cases[] = {
+        {{"10.0.0.0/8"}, stdout_to::dev_full, full, 1},
+        {{"10.0.0.0/31"}, stdout_to::dev_full, full, 1},
+        {{"-c", "10.0.0.0/8"}, stdout_to::dev_full, full, 1},
+        {{"-v"}, stdout_to::dev_full, full, 1},
+        {{"-e", "255", "255.0.0.0", "255.255.255.255"}, stdout_to::dev_full, "", 0},
+        {{"10.0.0.0/31"}, stdout_to::closed, "vz: write error: Bad file descriptor\n", 1},
+        {{"-v"}, stdout_to::closed, "vz: write error: Bad file descriptor\n", 1},
+    };
+    for (const auto& tc : cases) {
+        args argv{"vz"};
+        argv.insert(argv.end(), tc.argv.begin(), tc.argv.end());
+        const run_result r = run_program(argv, tc.where);
+        EXPECT_EQ(r.err, tc.err) << tc.argv[0];
+        EXPECT_EQ(r.status, tc.status) << tc.argv[0];
+    }
+}
+
+TEST(EndToEnd, GoneReaderEndsTheWalkBySigpipe) {
+    // Ignored here, inherited by the child: vozad must restore the default itself.
+    std::signal(SIGPIPE, SIG_IGN);
+    const run_result r = run_program({"vz", "0.0.0.0/0"}, stdout_to::pipe, 100);
+    std::signal(SIGPIPE, SIG_DFL);
+    EXPECT_EQ(r.out.substr(0, 16), "0.0.0.0\n0.0.0.1\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 128 + SIGPIPE);
+}
+
+}  // namespace
+}  // namespace vozad_test
