@@ -1,36 +1,141 @@
 #include "cli/walk.h"
 
+#include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
+
+#include "exclude/exclusion.h"
+
+// The fast walk renders chunks of consecutive addresses that share their
+// leading text: a /24 for dotted ("a.b.c." + last octet) and hexadecimal
+// (digits of v >> 8 + two digits), a thousand for decimal (digits of v / 1000
+// + three digits). The prefix is written once per chunk into a 16-byte
+// template; each address then costs two fixed-size copies from tables built
+// for this run's delimiter. Nothing here allocates.
 
 namespace vozad {
 
-void walk_range_plain(const run_settings& settings, ipv4_addr start, ipv4_addr end,
-                      out_buffer& out) {
-    char text[32];
-    ipv4_addr current = start;
-    for (;;) {
-        if (!settings.exclude_on || !exclusion_skip(current, settings.exclude_table)) {
-            const auto wide = static_cast<unsigned long>(current);
-            const int delimiter = settings.delimiter;
-            int n;
-            if (settings.format == FMT_HEX)
-                n = std::snprintf(text, sizeof text, "%lx%c", wide, delimiter);
-            else if (settings.format == FMT_DEC)
-                n = std::snprintf(text, sizeof text, "%lu%c", wide, delimiter);
-            else
-                n = std::snprintf(text, sizeof text, "%s%c", format_dotted(current), delimiter);
-            out_put(out, text, static_cast<std::size_t>(n));
-        }
-        const std::uint64_t next = std::uint64_t{current} + static_cast<std::uint32_t>(settings.increment);
-        if (next > end) return;
-        current = static_cast<ipv4_addr>(next);
-    }
+namespace {
+
+// The text of one chunk position and the delimiter after it.
+struct cell {
+    char text[4];
+    std::uint32_t len;
+};
+
+constexpr unsigned MAX_CHUNK = 1000;
+
+struct renderer {
+    int format;
+    unsigned chunk;          // addresses per chunk
+    cell lead[MAX_CHUNK];    // in the chunk holding 0: no prefix, no leading zeros
+    cell follow[MAX_CHUNK];  // after a prefix: zero-padded to the chunk's width
+    std::uint32_t keep[256]; // by last octet: all ones, or 0 where -e leaves it out
+};
+
+// Digits of x in the given base, no leading zeros; 0 gives no digits.
+unsigned put_digits(char* p, std::uint32_t x, std::uint32_t base) {
+    char tmp[16];
+    unsigned n = 0;
+    for (; x != 0; x /= base) tmp[n++] = "0123456789abcdef"[x % base];
+    for (unsigned i = 0; i < n; ++i) p[i] = tmp[n - 1 - i];
+    return n;
 }
 
+void set_cell(cell& c, std::uint32_t x, std::uint32_t base, unsigned width, char delimiter) {
+    std::memset(c.text, 0, sizeof c.text);
+    unsigned n = put_digits(c.text, x, base);
+    if (n < width) {
+        std::memmove(c.text + (width - n), c.text, n);
+        std::memset(c.text, '0', width - n);
+        n = width;
+    }
+    c.text[n] = delimiter;
+    c.len = n + 1;
+}
+
+void build_renderer(renderer& r, const run_settings& settings) {
+    const char delimiter = static_cast<char>(settings.delimiter);
+    r.format = settings.format;
+    const std::uint32_t base = settings.format == FMT_HEX ? 16 : 10;
+    const unsigned width = settings.format == FMT_HEX ? 2 : settings.format == FMT_DEC ? 3 : 1;
+    r.chunk = settings.format == FMT_DEC ? 1000 : 256;
+    for (unsigned i = 0; i < r.chunk; ++i) {
+        set_cell(r.lead[i], i, base, 1, delimiter);
+        set_cell(r.follow[i], i, base, width, delimiter);
+    }
+    exclude_lookup lookup;
+    build_exclude_lookup(settings.exclude_table, lookup);
+    for (unsigned d = 0; d < 256; ++d)
+        r.keep[d] = settings.exclude_on && lookup.hit[3][d] ? 0 : ~std::uint32_t{0};
+}
+
+// Writes the leading text shared by the chunk starting at chunk_base; returns its length.
+unsigned put_prefix(const renderer& r, char* p, std::uint32_t chunk_base) {
+    if (r.format == FMT_DEC) return put_digits(p, chunk_base / 1000, 10);
+    if (r.format == FMT_HEX) return put_digits(p, chunk_base >> 8, 16);
+    unsigned n = 0;
+    for (int shift = 24; shift >= 8; shift -= 8) {
+        n += put_digits(p + n, (chunk_base >> shift) & 0xff, 10);
+        if (((chunk_base >> shift) & 0xff) == 0) p[n++] = '0';
+        p[n++] = '.';
+    }
+    return n;
+}
+
+// Writes v, v + step, ... up to last; returns the first value past last.
+template <bool masked>
+std::uint64_t render_run(const renderer& r, std::uint64_t v, std::uint64_t last,
+                         std::uint64_t step, out_buffer& out) {
+    while (v <= last) {
+        const std::uint64_t chunk_base = v - v % r.chunk;
+        const std::uint64_t chunk_last = std::min(last, chunk_base + r.chunk - 1) - chunk_base;
+        char prefix[16] = {};
+        const unsigned prefix_len = put_prefix(r, prefix, static_cast<std::uint32_t>(chunk_base));
+        const cell* cells = prefix_len == 0 && r.format != FMT_DOT ? r.lead : r.follow;
+        if (out.len >= OUT_FLUSH_AT) out_flush(out);
+        char* p = out.data + out.len;
+        std::uint64_t i = v - chunk_base;
+        for (; i <= chunk_last; i += step) {
+            std::memcpy(p, prefix, sizeof prefix);
+            std::memcpy(p + prefix_len, cells[i].text, sizeof cells[i].text);
+            std::uint32_t advance = prefix_len + cells[i].len;
+            if constexpr (masked) advance &= r.keep[(chunk_base + i) & 0xff];
+            p += advance;
+        }
+        out.len = static_cast<std::size_t>(p - out.data);
+        v = chunk_base + i;
+    }
+    return v;
+}
+
+}  // namespace
+
 void walk_range(const run_settings& settings, ipv4_addr start, ipv4_addr end, out_buffer& out) {
-    walk_range_plain(settings, start, end, out);
+    static_assert(MAX_CHUNK * 12 + 16 <= OUT_SLACK, "a chunk must fit past the flush mark");
+    static renderer r;
+    build_renderer(r, settings);
+    const std::uint64_t step = static_cast<std::uint32_t>(settings.increment);
+    if (!settings.exclude_on) {
+        render_run<false>(r, start, end, step, out);
+        return;
+    }
+    exclude_lookup lookup;
+    build_exclude_lookup(settings.exclude_table, lookup);
+    // The first three octets are fixed within a /24: test them once per run of it,
+    // jumping as exclusion_skip would; the last octet is masked per address.
+    std::uint64_t v = start;
+    while (v <= end) {
+        const auto a = static_cast<ipv4_addr>(v);
+        if (lookup.hit[0][a >> 24])
+            v = std::uint64_t{a | 0xffffffu} + step;
+        else if (lookup.hit[1][(a >> 16) & 0xff])
+            v = std::uint64_t{a | 0xffffu} + step;
+        else if (lookup.hit[2][(a >> 8) & 0xff])
+            v = std::uint64_t{a | 0xffu} + step;
+        else
+            v = render_run<true>(r, v, std::min<std::uint64_t>(end, a | 0xffu), step, out);
+    }
 }
 
 }  // namespace vozad

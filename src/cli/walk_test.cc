@@ -1,1 +1,134 @@
+#include "cli/walk.h"
+
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+
+namespace vozad {
+namespace {
+
+using walk_fn = void (*)(const run_settings&, ipv4_addr, ipv4_addr, out_buffer&);
+
+// Runs one walk into a memory file and returns its bytes.
+std::string walk_to_string(walk_fn walk, const run_settings& s, ipv4_addr start, ipv4_addr end) {
+    static out_buffer out;
+    out.fd = memfd_create("walk", 0);
+    if (out.fd < 0) std::abort();
+    out.len = 0;
+    walk(s, start, end, out);
+    out_flush(out);
+    std::string bytes(static_cast<std::size_t>(lseek(out.fd, 0, SEEK_END)), '\0');
+    if (pread(out.fd, bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size()))
+        std::abort();
+    close(out.fd);
+    return bytes;
+}
+
+run_settings settings_of(int format, int delimiter, std::int32_t increment, const char* pattern) {
+    run_settings s;
+    s.format = format;
+    s.delimiter = delimiter;
+    s.increment = increment;
+    if (pattern != nullptr) {
+        if (parse_exclusion(pattern, s.exclude_table) != EXCLUSION_OK) std::abort();
+        s.exclude_on = 1;
+    }
+    return s;
+}
+
+TEST(WalkRange, RendersEveryFormatAcrossItsCarries) {
+    const struct {
+        int format;
+        int delimiter;
+        std::int32_t increment;
+        const char* pattern;
+        ipv4_addr start, end;
+        std::string bytes;
+    } cases[] = {
+        {FMT_DOT, '\n', 1, nullptr, 0x0a0000feu, 0x0a000101u, "10.0.0.254\n10.0.0.255\n10.0.1.0\n10.0.1.1\n"},
+        {FMT_DOT, ' ', 1, nullptr, 0x00fffffeu, 0x01000000u, "0.255.255.254 0.255.255.255 1.0.0.0 "},
+        {FMT_HEX, '\n', 1, nullptr, 0, 2, "0\n1\n2\n"},
+        {FMT_HEX, ',', 1, nullptr, 0xfe, 0x101, "fe,ff,100,101,"},
+        {FMT_HEX, ',', 1, nullptr, 0xfffffffeu, 0xffffffffu, "fffffffe,ffffffff,"},
+        {FMT_DEC, ',', 1, nullptr, 998, 1001, "998,999,1000,1001,"},
+        {FMT_DEC, ',', 1, nullptr, 9, 10, "9,10,"},
+        {FMT_DEC, ',', 7, nullptr, 990, 1020, "990,997,1004,1011,1018,"},
+        {FMT_DEC, ',', 1, nullptr, 0xfffffffeu, 0xffffffffu, "4294967294,4294967295,"},
+        {3, '\0', 1, nullptr, 258, 258, std::string("0.0.1.2\0", 8)},
+        {FMT_DOT, 255, 2147483647, nullptr, 0, 0xffffffffu, "0.0.0.0\xff" "127.255.255.255\xff" "255.255.255.254\xff"},
+        {FMT_DOT, '\n', 256, "...5", 0x0a000005u, 0x0a0003ffu, ""},
+        {FMT_DEC, ',', 1, "...5", 0x0a000004u, 0x0a000006u, "167772164,167772166,"},
+        {FMT_HEX, ',', 1, "...0", 0xff, 0x101, "ff,101,"},
+        {FMT_DOT, '\n', 2, "..4.", 0xc0a803fdu, 0xc0a80505u,
+         "192.168.3.253\n192.168.3.255\n192.168.5.1\n192.168.5.3\n192.168.5.5\n"},
+        {FMT_DOT, '\n', 1, "255", 0xff000000u, 0xffffffffu, ""},
+    };
+    for (const auto& tc : cases) {
+        const run_settings s = settings_of(tc.format, tc.delimiter, tc.increment, tc.pattern);
+        EXPECT_EQ(walk_to_string(walk_range, s, tc.start, tc.end), tc.bytes) << tc.bytes;
+        EXPECT_EQ(walk_to_string(walk_range_plain, s, tc.start, tc.end), tc.bytes) << tc.bytes;
+    }
+}
+
+// A pattern likely to hit the range: values taken from the start's own octets,
+// mixed with random ones and ones that never match.
+// A number below n.
+std::uint32_t pick(std::mt19937& rng, std::uint32_t n) { return static_cast<std::uint32_t>(rng() % n); }
+
+std::string random_pattern(std::mt19937& rng, ipv4_addr near) {
+    std::string p;
+    const int groups = static_cast<int>(rng() % 5);
+    for (int g = 0; g < groups; ++g) {
+        if (g) p += '.';
+        const int values = static_cast<int>(rng() % 4);
+        for (int v = 0; v < values; ++v) {
+            if (v) p += rng() % 2 ? "," : " ";
+            const std::uint32_t own = (near >> (24 - 8 * g)) & 0xff;
+            const std::uint32_t choices[] = {own, own + 1, pick(rng, 256), 256 + pick(rng, 744)};
+            p += std::to_string(choices[pick(rng, 4)] % 1000);
+        }
+    }
+    return p;
+}
+
+TEST(WalkRange, MatchesThePlainWalkOnRandomRanges) {
+    std::mt19937 rng(20261222);
+    const int delimiters[] = {0, 10, 44, 255};
+    const std::int32_t steps[] = {1, 2, 3, 255, 256, 65537, 2147483647};
+    const std::uint64_t max_visits = 200000;
+    for (int n = 0; n < 600; ++n) {
+        const int format = static_cast<int>(rng() % 4);
+        const int delimiter = delimiters[rng() % 4];
+        const std::int32_t step = steps[rng() % 7];
+        const auto ustep = static_cast<std::uint32_t>(step);
+        const std::uint64_t visits = 1 + rng() % (rng() % 2 ? 300 : max_visits);
+        const std::uint64_t span =
+            std::min<std::uint64_t>((visits - 1) * ustep + pick(rng, ustep), 0xffffffffu);
+        std::uint64_t start;
+        switch (rng() % 4) {
+            case 0: start = 0xffffffffu - span; break;                 // ends at the top
+            case 1: start = (rng() & 0xffffff00u) + rng() % 256; break;  // mid-/24
+            case 2: start = (rng() & 0xffff0000u) + 0x80ff; break;       // mid-/16, at a /24's end
+            default: start = rng(); break;
+        }
+        start = std::min<std::uint64_t>(start, 0xffffffffu - span);
+        const auto first = static_cast<ipv4_addr>(start);
+        const auto last = static_cast<ipv4_addr>(start + span);
+        const std::string pattern = random_pattern(rng, first);
+        const bool exclude = rng() % 2 == 0;
+        const run_settings s = settings_of(format, delimiter, step, exclude ? pattern.c_str() : nullptr);
+        const std::string fast = walk_to_string(walk_range, s, first, last);
+        const std::string plain = walk_to_string(walk_range_plain, s, first, last);
+        ASSERT_TRUE(fast == plain) << "format " << format << " delimiter " << delimiter << " step "
+                                   << step << " range " << first << ".." << last << " pattern '"
+                                   << (exclude ? pattern : "(none)") << "' sizes " << fast.size()
+                                   << " vs " << plain.size();
+    }
+}
+
+}  // namespace
+}  // namespace vozad
