@@ -4,7 +4,9 @@
 
 namespace vozad {
 
-inline constexpr std::size_t OUT_FLUSH_AT = 64 * 1024;  // one pipe's worth per write
+// Writes of 32-48 KiB keep a 64 KiB pipe from stalling mid-write; 64 KiB and up
+// measured about half as fast into pv.
+inline constexpr std::size_t OUT_FLUSH_AT = 32 * 1024;
 inline constexpr std::size_t OUT_SLACK = 16 * 1024;     // room for one rendered chunk past it
 
 // Standard output's buffer: bytes collect in data and leave through write(2).

@@ -1,0 +1,54 @@
+// Micro benchmarks of the walk: the fast renderer against the plain one, per
+// format, into /dev/null.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+
+#include <cstdlib>
+
+#include "cli/walk.h"
+
+namespace vozad {
+namespace {
+
+out_buffer& null_out() {
+    static out_buffer out;
+    out.fd = open("/dev/null", O_WRONLY);
+    if (out.fd < 0) std::abort();
+    return out;
+}
+
+template <void (*walk)(const run_settings&, ipv4_addr, ipv4_addr, out_buffer&)>
+void bm_walk(benchmark::State& state) {
+    run_settings s;
+    s.format = static_cast<int>(state.range(0));
+    s.increment = static_cast<std::int32_t>(state.range(1));
+    if (state.range(2)) {
+        parse_exclusion("...5,77,200", s.exclude_table);
+        s.exclude_on = 1;
+    }
+    out_buffer& out = null_out();
+    const ipv4_addr start = 0x0a000000u;
+    const ipv4_addr end = 0x0a0fffffu;  // a /12: a million addresses
+    for (auto _ : state) {
+        walk(s, start, end, out);
+        out_flush(out);
+    }
+    state.SetItemsProcessed(state.iterations() * ((end - start) / s.increment + 1));
+}
+
+void formats(benchmark::internal::Benchmark* b) {
+    b->ArgNames({"format", "step", "exclude"});
+    for (int format : {FMT_HEX, FMT_DEC, FMT_DOT}) b->Args({format, 1, 0});
+    b->Args({FMT_DOT, 3, 0});
+    b->Args({FMT_DOT, 1, 1});
+    b->Args({FMT_DEC, 1, 1});
+    b->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK(bm_walk<walk_range>)->Name("fast")->Apply(formats);
+BENCHMARK(bm_walk<walk_range_plain>)->Name("plain")->Apply(formats);
+
+}  // namespace
+}  // namespace vozad
+
+BENCHMARK_MAIN();
