@@ -72,7 +72,7 @@ row "vozad -e ...5,77,200 10.0.0.0/8 vs vozad 10.0.0.0/8" \
     "$vz -e ...5,77,200 10.0.0.0/8 >/dev/null" "$vz 10.0.0.0/8 >/dev/null" "$runs" slower 1.5 \
     "$(same_bytes "$vz -e ...5,77,200 10.0.0.0/8" "$vz 10.0.0.0/8 | grep -Ev '\\.(5|77|200)\$'")"
 bytes=$($vz 0.0.0.0/6 | wc -c)
-row "vozad 0.0.0.0/6 | pv vs yes | pv, same bytes" \
+row "vozad 0.0.0.0/6 \\| pv vs yes \\| pv, same bytes" \
     "$vz 0.0.0.0/6 | pv -q >/dev/null" "yes | pv -q -S -s $bytes >/dev/null" "$pairs" faster 0.95 "-"
 
 rss=$(/usr/bin/time -f %M "$vz" 0.0.0.0/4 2>&1 >/dev/null)

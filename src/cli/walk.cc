@@ -7,9 +7,9 @@
 #include "exclude/exclusion.h"
 
 // The fast walk renders chunks of consecutive addresses that share their
-// leading text: a /24 for dotted ("a.b.c." + last octet) and hexadecimal
-// (digits of v >> 8 + two digits), a thousand for decimal (digits of v / 1000
-// + three digits). The prefix is written once per chunk into a 16-byte
+// leading text: a /24 for dotted ("a.b.c." + last octet), 4096 for
+// hexadecimal (digits of v >> 12 + three digits), a thousand for decimal
+// (digits of v / 1000 + three digits). The prefix is written once per chunk into a 16-byte
 // template; each address then costs two fixed-size copies from tables built
 // for this run's delimiter. Nothing here allocates.
 
@@ -23,7 +23,8 @@ struct cell {
     std::uint32_t len;
 };
 
-constexpr unsigned MAX_CHUNK = 1000;
+constexpr unsigned MAX_CHUNK = 4096;
+constexpr unsigned SPAN = 256;  // positions rendered between two flush checks
 
 struct renderer {
     int format;
@@ -56,10 +57,11 @@ void set_cell(cell& c, std::uint32_t x, std::uint32_t base, unsigned width, char
 
 void build_renderer(renderer& r, const run_settings& settings) {
     const char delimiter = static_cast<char>(settings.delimiter);
-    r.format = settings.format;
-    const std::uint32_t base = settings.format == FMT_HEX ? 16 : 10;
-    const unsigned width = settings.format == FMT_HEX ? 2 : settings.format == FMT_DEC ? 3 : 1;
-    r.chunk = settings.format == FMT_DEC ? 1000 : 256;
+    // Every format but hex and dec renders dotted.
+    r.format = settings.format == FMT_HEX || settings.format == FMT_DEC ? settings.format : FMT_DOT;
+    const std::uint32_t base = r.format == FMT_HEX ? 16 : 10;
+    const unsigned width = r.format == FMT_DOT ? 1 : 3;
+    r.chunk = r.format == FMT_DEC ? 1000 : r.format == FMT_HEX ? 4096 : 256;
     for (unsigned i = 0; i < r.chunk; ++i) {
         set_cell(r.lead[i], i, base, 1, delimiter);
         set_cell(r.follow[i], i, base, width, delimiter);
@@ -73,7 +75,7 @@ void build_renderer(renderer& r, const run_settings& settings) {
 // Writes the leading text shared by the chunk starting at chunk_base; returns its length.
 unsigned put_prefix(const renderer& r, char* p, std::uint32_t chunk_base) {
     if (r.format == FMT_DEC) return put_digits(p, chunk_base / 1000, 10);
-    if (r.format == FMT_HEX) return put_digits(p, chunk_base >> 8, 16);
+    if (r.format == FMT_HEX) return put_digits(p, chunk_base >> 12, 16);
     unsigned n = 0;
     for (int shift = 24; shift >= 8; shift -= 8) {
         n += put_digits(p + n, (chunk_base >> shift) & 0xff, 10);
@@ -93,17 +95,21 @@ std::uint64_t render_run(const renderer& r, std::uint64_t v, std::uint64_t last,
         char prefix[16] = {};
         const unsigned prefix_len = put_prefix(r, prefix, static_cast<std::uint32_t>(chunk_base));
         const cell* cells = prefix_len == 0 && r.format != FMT_DOT ? r.lead : r.follow;
-        if (out.len >= OUT_FLUSH_AT) out_flush(out);
-        char* p = out.data + out.len;
         std::uint64_t i = v - chunk_base;
-        for (; i <= chunk_last; i += step) {
-            std::memcpy(p, prefix, sizeof prefix);
-            std::memcpy(p + prefix_len, cells[i].text, sizeof cells[i].text);
-            std::uint32_t advance = prefix_len + cells[i].len;
-            if constexpr (masked) advance &= r.keep[(chunk_base + i) & 0xff];
-            p += advance;
+        while (i <= chunk_last) {
+            // A flush check every SPAN positions bounds what one pass can add.
+            if (out.len >= OUT_FLUSH_AT) out_flush(out);
+            const std::uint64_t stop = std::min(chunk_last, i + SPAN - 1);
+            char* p = out.data + out.len;
+            for (; i <= stop; i += step) {
+                std::memcpy(p, prefix, sizeof prefix);
+                std::memcpy(p + prefix_len, cells[i].text, sizeof cells[i].text);
+                std::uint32_t advance = prefix_len + cells[i].len;
+                if constexpr (masked) advance &= r.keep[(chunk_base + i) & 0xff];
+                p += advance;
+            }
+            out.len = static_cast<std::size_t>(p - out.data);
         }
-        out.len = static_cast<std::size_t>(p - out.data);
         v = chunk_base + i;
     }
     return v;
@@ -112,7 +118,7 @@ std::uint64_t render_run(const renderer& r, std::uint64_t v, std::uint64_t last,
 }  // namespace
 
 void walk_range(const run_settings& settings, ipv4_addr start, ipv4_addr end, out_buffer& out) {
-    static_assert(MAX_CHUNK * 12 + 16 <= OUT_SLACK, "a chunk must fit past the flush mark");
+    static_assert(SPAN * 16 + 16 <= OUT_SLACK, "one pass must fit past the flush mark");
     static renderer r;
     build_renderer(r, settings);
     const std::uint64_t step = static_cast<std::uint32_t>(settings.increment);

@@ -4,10 +4,10 @@
 
 namespace vozad {
 
-// Writes of 32-48 KiB keep a 64 KiB pipe from stalling mid-write; 64 KiB and up
+// Writes of 32-40 KiB keep a 64 KiB pipe from stalling mid-write; 64 KiB and up
 // measured about half as fast into pv.
 inline constexpr std::size_t OUT_FLUSH_AT = 32 * 1024;
-inline constexpr std::size_t OUT_SLACK = 16 * 1024;     // room for one rendered chunk past it
+inline constexpr std::size_t OUT_SLACK = 8 * 1024;  // room for one rendering pass past it
 
 // Standard output's buffer: bytes collect in data and leave through write(2).
 struct out_buffer {

@@ -1,0 +1,63 @@
+// The fast walk and the plain walk write the same bytes for fuzzer-chosen
+// start, length, format, delimiter, increment and -e pattern (a few thousand
+// addresses at most).
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "cli/walk.h"
+
+namespace {
+
+std::string run(void (*walk)(const vozad::run_settings&, vozad::ipv4_addr, vozad::ipv4_addr,
+                             vozad::out_buffer&),
+                const vozad::run_settings& s, vozad::ipv4_addr start, vozad::ipv4_addr end) {
+    static vozad::out_buffer out;
+    static const int fd = memfd_create("walk", 0);
+    if (fd < 0 || ftruncate(fd, 0) != 0) std::abort();
+    out.fd = fd;
+    out.len = 0;
+    walk(s, start, end, out);
+    vozad::out_flush(out);
+    std::string bytes(static_cast<std::size_t>(lseek(fd, 0, SEEK_END)), '\0');
+    if (pread(fd, bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size())) std::abort();
+    lseek(fd, 0, SEEK_SET);
+    return bytes;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    // start (4) | length (2) | format (1) | delimiter (1) | increment (4) | flags (1) | pattern
+    if (size < 13) return 0;
+    std::uint32_t start;
+    std::uint16_t length;
+    std::uint32_t raw_step;
+    std::memcpy(&start, data, 4);
+    std::memcpy(&length, data + 4, 2);
+    std::memcpy(&raw_step, data + 8, 4);
+    static vozad::run_settings s;
+    s = vozad::run_settings{};
+    s.format = data[6] % 5;
+    s.delimiter = data[7];
+    // Steps from 1 to 2^31 - 1, small ones most often.
+    s.increment = static_cast<std::int32_t>(data[12] & 1 ? raw_step % 300 + 1 : raw_step % 2147483647u + 1);
+    const std::uint64_t visits = length % 4096 + 1;
+    const std::uint64_t span = std::min<std::uint64_t>(
+        (visits - 1) * static_cast<std::uint32_t>(s.increment), 0xffffffffu - start);
+    const auto end = static_cast<vozad::ipv4_addr>(start + span);
+    if (data[12] & 2) {
+        std::string pattern(reinterpret_cast<const char*>(data + 13), size - 13);
+        pattern = pattern.substr(0, pattern.find('\0'));
+        s.exclude_on = 1;
+        if (vozad::parse_exclusion(pattern.c_str(), s.exclude_table) != vozad::EXCLUSION_OK) return 0;
+    }
+    if (run(vozad::walk_range, s, start, end) != run(vozad::walk_range_plain, s, start, end))
+        std::abort();
+    return 0;
+}
