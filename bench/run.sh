@@ -13,13 +13,15 @@ cmake --build build-bench -j "$(nproc)" >/dev/null
 vz=build-bench/vozad
 yard=build-bench/printf_walk
 
-# Seconds one command takes, as a decimal.
+# Seconds one command takes, as a decimal. eval and bash's own clock rather than
+# bash -c and date: their start-up would count against both sides alike and
+# hide the faster one's time.
 seconds() {
     local t0 t1
-    t0=$(date +%s%N)
-    bash -c "$1"
-    t1=$(date +%s%N)
-    echo "scale=6; ($t1 - $t0) / 1000000000" | bc
+    t0=$EPOCHREALTIME
+    eval "$1"
+    t1=$EPOCHREALTIME
+    echo "$t1 - $t0" | bc
 }
 median() { sort -g | awk '{a[NR] = $1} END {print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2}'; }
 

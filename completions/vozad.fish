@@ -1,0 +1,34 @@
+# fish completion for vozad
+
+# True while no operand has been given yet.
+function __vozad_before_operand
+    set -l words (commandline -opc)
+    set -e words[1]
+    set -l takes_arg 0
+    for word in $words
+        if test $takes_arg -eq 1
+            set takes_arg 0
+            continue
+        end
+        switch $word
+            case --
+                return 1
+            case '-?*'
+                if string match -qr '^-[cv]*[dfie]$' -- $word
+                    set takes_arg 1
+                end
+            case '*'
+                return 1
+        end
+    end
+    return 0
+end
+
+complete -c vozad -f
+complete -c vozad -n __vozad_before_operand -s c -d 'print the smallest CIDR block covering the range'
+complete -c vozad -n __vozad_before_operand -s d -x -d 'delimiter byte code, 0 to 255'
+complete -c vozad -n __vozad_before_operand -s e -x -d 'exclude addresses matching an octet pattern'
+complete -c vozad -n __vozad_before_operand -s f -x -a 'hex dec dot' -d 'address format'
+complete -c vozad -n __vozad_before_operand -s h -d 'print the usage and exit'
+complete -c vozad -n __vozad_before_operand -s i -x -d 'step between listed addresses'
+complete -c vozad -n __vozad_before_operand -s v -d 'print the version and exit'

@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# The bash completion, called as bash calls it: COMP_WORDS and COMP_CWORD set.
+# Usage: completion_test.sh COMPLETION_FILE
+set -u
+# shellcheck source=/dev/null
+source "$1"
+failed=0
+passed=0
+
+# expect "WORDS..." "EXPECTED REPLIES": the last word is the one being completed.
+expect() {
+    read -r -a COMP_WORDS <<<"$1"
+    [[ $1 == *' ' ]] && COMP_WORDS+=("")
+    COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+    _vozad
+    local got="${COMPREPLY[*]}"
+    if [[ $got == "$2" ]]; then
+        passed=$((passed + 1))
+    else
+        echo "FAIL: '$1' offered '$got', expected '$2'"
+        failed=$((failed + 1))
+    fi
+}
+
+all="-c -d -e -f -h -i -v"
+expect "vozad " "$all"
+expect "vozad -" "$all"
+expect "vozad -c " "$all"
+expect "vozad -d 44 " "$all"
+expect "vozad -d44 " "$all"
+expect "vozad -f " "hex dec dot"
+expect "vozad -f d" "dec dot"
+expect "vozad -cf " "hex dec dot"
+expect "vozad -f hex -f " "hex dec dot"
+expect "vozad -d " ""
+expect "vozad -i " ""
+expect "vozad -e " ""
+expect "vozad -ce " ""
+expect "vozad -d -f " "$all"
+expect "vozad 10.0.0.0/8 " ""
+expect "vozad 10.0.0.1 -" ""
+expect "vozad -- -" ""
+expect "vozad -x" ""
+
+echo "$passed passed, $failed failed"
+((failed == 0))
