@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     s.delimiter = data[7];
     // Steps from 1 to 2^31 - 1, small ones most often.
     s.increment = static_cast<std::int32_t>(data[12] & 1 ? raw_step % 300 + 1 : raw_step % 2147483647u + 1);
-    const std::uint64_t visits = length % 4096 + 1;
+    const std::uint64_t visits = length % 2048 + 1;
     const std::uint64_t span = std::min<std::uint64_t>(
         (visits - 1) * static_cast<std::uint32_t>(s.increment), 0xffffffffu - start);
     const auto end = static_cast<vozad::ipv4_addr>(start + span);

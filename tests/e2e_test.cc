@@ -217,6 +217,16 @@ TEST(EndToEnd, HostileCommandLines) {
     });
 }
 
+TEST(EndToEnd, EmptyInvocationNameFallsBack) {
+    // Linux hands a program started with an empty argv[0] exactly that.
+    const run_result r = run_program({"", "-d", "300", "10.0.0.1", "10.0.0.2"});
+    EXPECT_EQ(r.err, "vozad: delimiter must be between 0 and 255\n");
+    EXPECT_EQ(r.status, 1);
+    const run_result u = run_program({""});
+    EXPECT_EQ(u.err.substr(0, 14), "usage: vozad [");
+    EXPECT_EQ(u.status, 1);
+}
+
 TEST(EndToEnd, LongListCrossesEveryBufferBoundary) {
     std::string expected;
     for (int c = 0; c < 256; ++c)
