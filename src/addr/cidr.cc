@@ -9,12 +9,18 @@ namespace vozad {
 
 namespace {
 
+// The views below are cut by hand: substr could throw, and nothing here may.
 std::string_view skip_slashes(std::string_view s) {
-    std::size_t n = s.find_first_not_of('/');
-    return n == std::string_view::npos ? std::string_view{} : s.substr(n);
+    std::size_t n = 0;
+    while (n < s.size() && s[n] == '/') ++n;
+    return {s.data() + n, s.size() - n};
 }
 
-std::string_view first_piece(std::string_view s) { return s.substr(0, s.find('/')); }
+std::string_view first_piece(std::string_view s) {
+    std::size_t n = 0;
+    while (n < s.size() && s[n] != '/') ++n;
+    return {s.data(), n};
+}
 
 [[noreturn]] void cidr_fail(const char* message) {
     std::fputs(message, stderr);
@@ -26,7 +32,7 @@ std::string_view first_piece(std::string_view s) { return s.substr(0, s.find('/'
 block_parts split_block(std::string_view operand) {
     std::string_view rest = skip_slashes(operand);
     std::string_view base = first_piece(rest);
-    rest = skip_slashes(rest.substr(base.size()));
+    rest = skip_slashes({rest.data() + base.size(), rest.size() - base.size()});
     return {base, first_piece(rest)};
 }
 
