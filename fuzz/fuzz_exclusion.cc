@@ -11,14 +11,16 @@
 
 namespace {
 
-void check(vozad::ipv4_addr a, const vozad::exclude_table& table, const vozad::exclude_lookup& lookup) {
+void check(vozad::ipv4_addr a, const vozad::exclude_table& table,
+           const vozad::exclude_lookup& lookup) {
     vozad::ipv4_addr slow = a;
     vozad::ipv4_addr fast = a;
     const bool slow_hit = vozad::exclusion_skip(slow, table);
     const bool fast_hit = vozad::exclusion_skip_fast(fast, lookup);
     if (slow_hit != fast_hit || slow != fast) std::abort();
     if (!slow_hit && slow != a) std::abort();
-    if (slow_hit && slow != a && slow != (a | 0xffu) && slow != (a | 0xffffu) && slow != (a | 0xffffffu))
+    if (slow_hit && slow != a && slow != (a | 0xffu) && slow != (a | 0xffffu) &&
+        slow != (a | 0xffffffu))
         std::abort();
 }
 

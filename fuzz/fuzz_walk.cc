@@ -25,7 +25,8 @@ std::string run(void (*walk)(const vozad::run_settings&, vozad::ipv4_addr, vozad
     walk(s, start, end, out);
     vozad::out_flush(out);
     std::string bytes(static_cast<std::size_t>(lseek(fd, 0, SEEK_END)), '\0');
-    if (pread(fd, bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size())) std::abort();
+    if (pread(fd, bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size()))
+        std::abort();
     lseek(fd, 0, SEEK_SET);
     return bytes;
 }
@@ -46,7 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     s.format = data[6] % 5;
     s.delimiter = data[7];
     // Steps from 1 to 2^31 - 1, small ones most often.
-    s.increment = static_cast<std::int32_t>(data[12] & 1 ? raw_step % 300 + 1 : raw_step % 2147483647u + 1);
+    s.increment =
+        static_cast<std::int32_t>(data[12] & 1 ? raw_step % 300 + 1 : raw_step % 2147483647u + 1);
     const std::uint64_t visits = length % 2048 + 1;
     const std::uint64_t span = std::min<std::uint64_t>(
         (visits - 1) * static_cast<std::uint32_t>(s.increment), 0xffffffffu - start);
@@ -55,7 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::string pattern(reinterpret_cast<const char*>(data + 13), size - 13);
         pattern = pattern.substr(0, pattern.find('\0'));
         s.exclude_on = 1;
-        if (vozad::parse_exclusion(pattern.c_str(), s.exclude_table) != vozad::EXCLUSION_OK) return 0;
+        if (vozad::parse_exclusion(pattern.c_str(), s.exclude_table) != vozad::EXCLUSION_OK)
+            return 0;
     }
     if (run(vozad::walk_range, s, start, end) != run(vozad::walk_range_plain, s, start, end))
         std::abort();

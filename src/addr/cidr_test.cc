@@ -11,11 +11,16 @@ TEST(SplitBlock, SplitsLikeStrtokOnSlash) {
         const char* base;
         const char* prefix;
     } cases[] = {
-        {"10.0.0.0/8", "10.0.0.0", "8"},    {"10.0.0.0//8", "10.0.0.0", "8"},
-        {"/10.0.0.0/8", "10.0.0.0", "8"},   {"10.0.0.0/8/16", "10.0.0.0", "8"},
-        {"10.0.0.0", "10.0.0.0", ""},       {"10.0.0.0/", "10.0.0.0", ""},
-        {"10.0.0.0///", "10.0.0.0", ""},    {"///", "", ""},
-        {"", "", ""},                       {"a/b/", "a", "b"},
+        {"10.0.0.0/8", "10.0.0.0", "8"},
+        {"10.0.0.0//8", "10.0.0.0", "8"},
+        {"/10.0.0.0/8", "10.0.0.0", "8"},
+        {"10.0.0.0/8/16", "10.0.0.0", "8"},
+        {"10.0.0.0", "10.0.0.0", ""},
+        {"10.0.0.0/", "10.0.0.0", ""},
+        {"10.0.0.0///", "10.0.0.0", ""},
+        {"///", "", ""},
+        {"", "", ""},
+        {"a/b/", "a", "b"},
     };
     for (const auto& tc : cases) {
         const block_parts parts = split_block(tc.operand);
@@ -30,9 +35,12 @@ TEST(CidrBlockEnd, ReturnsTheLastAddressOfTheBlock) {
         int prefix;
         ipv4_addr end;
     } cases[] = {
-        {0xc0a80100u, 24, 0xc0a801ffu}, {0x0a010203u, 32, 0x0a010203u},
-        {0, 0, 0xffffffffu},            {0x0a000000u, 8, 0x0affffffu},
-        {0x80000000u, 1, 0xffffffffu},  {0xfffffffeu, 31, 0xffffffffu},
+        {0xc0a80100u, 24, 0xc0a801ffu},
+        {0x0a010203u, 32, 0x0a010203u},
+        {0, 0, 0xffffffffu},
+        {0x0a000000u, 8, 0x0affffffu},
+        {0x80000000u, 1, 0xffffffffu},
+        {0xfffffffeu, 31, 0xffffffffu},
     };
     for (const auto& tc : cases) EXPECT_EQ(cidr_block_end(tc.base, tc.prefix), tc.end) << tc.prefix;
 }

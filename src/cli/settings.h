@@ -16,7 +16,7 @@ struct run_settings {
     int delimiter = '\n';
     int exclude_on = 0;
     std::int32_t increment = 1;
-    int format = FMT_DOT;  // any value but FMT_HEX and FMT_DEC renders dotted
+    int format = FMT_DOT;                  // any value but FMT_HEX and FMT_DEC renders dotted
     vozad::exclude_table exclude_table{};  // consulted only once -e has filled it
 };
 

@@ -28,10 +28,10 @@ constexpr unsigned SPAN = 256;  // positions rendered between two flush checks
 
 struct renderer {
     int format;
-    unsigned chunk;          // addresses per chunk
-    cell lead[MAX_CHUNK];    // in the chunk holding 0: no prefix, no leading zeros
-    cell follow[MAX_CHUNK];  // after a prefix: zero-padded to the chunk's width
-    std::uint32_t keep[256]; // by last octet: all ones, or 0 where -e leaves it out
+    unsigned chunk;           // addresses per chunk
+    cell lead[MAX_CHUNK];     // in the chunk holding 0: no prefix, no leading zeros
+    cell follow[MAX_CHUNK];   // after a prefix: zero-padded to the chunk's width
+    std::uint32_t keep[256];  // by last octet: all ones, or 0 where -e leaves it out
 };
 
 // Digits of x in the given base, no leading zeros; 0 gives no digits.
@@ -87,8 +87,8 @@ unsigned put_prefix(const renderer& r, char* p, std::uint32_t chunk_base) {
 
 // Writes v, v + step, ... up to last; returns the first value past last.
 template <bool masked>
-std::uint64_t render_run(const renderer& r, std::uint64_t v, std::uint64_t last,
-                         std::uint64_t step, out_buffer& out) {
+std::uint64_t render_run(const renderer& r, std::uint64_t v, std::uint64_t last, std::uint64_t step,
+                         out_buffer& out) {
     while (v <= last) {
         const std::uint64_t chunk_base = v - v % r.chunk;
         const std::uint64_t chunk_last = std::min(last, chunk_base + r.chunk - 1) - chunk_base;

@@ -1,7 +1,7 @@
-#include "cli/walk.h"
-
 #include <cstdint>
 #include <cstdio>
+
+#include "cli/walk.h"
 
 namespace vozad {
 
@@ -22,7 +22,8 @@ void walk_range_plain(const run_settings& settings, ipv4_addr start, ipv4_addr e
                 n = std::snprintf(text, sizeof text, "%s%c", format_dotted(current), delimiter);
             out_put(out, text, static_cast<std::size_t>(n));
         }
-        const std::uint64_t next = std::uint64_t{current} + static_cast<std::uint32_t>(settings.increment);
+        const std::uint64_t next =
+            std::uint64_t{current} + static_cast<std::uint32_t>(settings.increment);
         if (next > end) return;
         current = static_cast<ipv4_addr>(next);
     }

@@ -49,8 +49,10 @@ TEST(WalkRange, RendersEveryFormatAcrossItsCarries) {
         ipv4_addr start, end;
         std::string bytes;
     } cases[] = {
-        {FMT_DOT, '\n', 1, nullptr, 0x0a0000feu, 0x0a000101u, "10.0.0.254\n10.0.0.255\n10.0.1.0\n10.0.1.1\n"},
-        {FMT_DOT, ' ', 1, nullptr, 0x00fffffeu, 0x01000000u, "0.255.255.254 0.255.255.255 1.0.0.0 "},
+        {FMT_DOT, '\n', 1, nullptr, 0x0a0000feu, 0x0a000101u,
+         "10.0.0.254\n10.0.0.255\n10.0.1.0\n10.0.1.1\n"},
+        {FMT_DOT, ' ', 1, nullptr, 0x00fffffeu, 0x01000000u,
+         "0.255.255.254 0.255.255.255 1.0.0.0 "},
         {FMT_HEX, '\n', 1, nullptr, 0, 2, "0\n1\n2\n"},
         {FMT_HEX, ',', 1, nullptr, 0xfe, 0x101, "fe,ff,100,101,"},
         {FMT_HEX, ',', 1, nullptr, 0xfffffffeu, 0xffffffffu, "fffffffe,ffffffff,"},
@@ -59,7 +61,10 @@ TEST(WalkRange, RendersEveryFormatAcrossItsCarries) {
         {FMT_DEC, ',', 7, nullptr, 990, 1020, "990,997,1004,1011,1018,"},
         {FMT_DEC, ',', 1, nullptr, 0xfffffffeu, 0xffffffffu, "4294967294,4294967295,"},
         {3, '\0', 1, nullptr, 258, 258, std::string("0.0.1.2\0", 8)},
-        {FMT_DOT, 255, 2147483647, nullptr, 0, 0xffffffffu, "0.0.0.0\xff" "127.255.255.255\xff" "255.255.255.254\xff"},
+        {FMT_DOT, 255, 2147483647, nullptr, 0, 0xffffffffu,
+         "0.0.0.0\xff"
+         "127.255.255.255\xff"
+         "255.255.255.254\xff"},
         {FMT_DOT, '\n', 256, "...5", 0x0a000005u, 0x0a0003ffu, ""},
         {FMT_DEC, ',', 1, "...5", 0x0a000004u, 0x0a000006u, "167772164,167772166,"},
         {FMT_HEX, ',', 1, "...0", 0xff, 0x101, "ff,101,"},
@@ -77,7 +82,9 @@ TEST(WalkRange, RendersEveryFormatAcrossItsCarries) {
 // A pattern likely to hit the range: values taken from the start's own octets,
 // mixed with random ones and ones that never match.
 // A number below n.
-std::uint32_t pick(std::mt19937& rng, std::uint32_t n) { return static_cast<std::uint32_t>(rng() % n); }
+std::uint32_t pick(std::mt19937& rng, std::uint32_t n) {
+    return static_cast<std::uint32_t>(rng() % n);
+}
 
 std::string random_pattern(std::mt19937& rng, ipv4_addr near) {
     std::string p;
@@ -110,23 +117,32 @@ TEST(WalkRange, MatchesThePlainWalkOnRandomRanges) {
             std::min<std::uint64_t>((visits - 1) * ustep + pick(rng, ustep), 0xffffffffu);
         std::uint64_t start;
         switch (rng() % 4) {
-            case 0: start = 0xffffffffu - span; break;                 // ends at the top
-            case 1: start = (rng() & 0xffffff00u) + rng() % 256; break;  // mid-/24
-            case 2: start = (rng() & 0xffff0000u) + 0x80ff; break;       // mid-/16, at a /24's end
-            default: start = rng(); break;
+            case 0:
+                start = 0xffffffffu - span;
+                break;  // ends at the top
+            case 1:
+                start = (rng() & 0xffffff00u) + rng() % 256;
+                break;  // mid-/24
+            case 2:
+                start = (rng() & 0xffff0000u) + 0x80ff;
+                break;  // mid-/16, at a /24's end
+            default:
+                start = rng();
+                break;
         }
         start = std::min<std::uint64_t>(start, 0xffffffffu - span);
         const auto first = static_cast<ipv4_addr>(start);
         const auto last = static_cast<ipv4_addr>(start + span);
         const std::string pattern = random_pattern(rng, first);
         const bool exclude = rng() % 2 == 0;
-        const run_settings s = settings_of(format, delimiter, step, exclude ? pattern.c_str() : nullptr);
+        const run_settings s =
+            settings_of(format, delimiter, step, exclude ? pattern.c_str() : nullptr);
         const std::string fast = walk_to_string(walk_range, s, first, last);
         const std::string plain = walk_to_string(walk_range_plain, s, first, last);
-        ASSERT_TRUE(fast == plain) << "format " << format << " delimiter " << delimiter << " step "
-                                   << step << " range " << first << ".." << last << " pattern '"
-                                   << (exclude ? pattern : "(none)") << "' sizes " << fast.size()
-                                   << " vs " << plain.size();
+        ASSERT_TRUE(fast == plain)
+            << "format " << format << " delimiter " << delimiter << " step " << step << " range "
+            << first << ".." << last << " pattern '" << (exclude ? pattern : "(none)") << "' sizes "
+            << fast.size() << " vs " << plain.size();
     }
 }
 

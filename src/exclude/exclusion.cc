@@ -4,7 +4,9 @@ namespace vozad {
 
 namespace {
 
-unsigned octet(ipv4_addr a, int group) { return (a >> (24 - 8 * group)) & 0xffu; }
+unsigned octet(ipv4_addr a, int group) {
+    return (a >> (24 - 8 * group)) & 0xffu;
+}
 
 // The last address of the block that octet `group` of a defines.
 ipv4_addr block_last(ipv4_addr a, int group) {

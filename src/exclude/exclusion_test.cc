@@ -73,7 +73,8 @@ TEST(ParseExclusion, RefusesThePatternsBeyondTheTable) {
         {"..1,12345", EXCLUSION_LONG_VALUE},
         {many, EXCLUSION_OK},
         {many + "7", EXCLUSION_TOO_MANY_VALUES},
-        {"..." + many + "1000", EXCLUSION_TOO_MANY_VALUES},  // the 257th value comes before its 4th digit
+        {"..." + many + "1000",
+         EXCLUSION_TOO_MANY_VALUES},  // the 257th value comes before its 4th digit
         {repeat("1,", 5000), EXCLUSION_TOO_MANY_VALUES},
         {"1.2.3.4.5", EXCLUSION_FIFTH_GROUP},
         {"....5555", EXCLUSION_FIFTH_GROUP},  // the fifth group's value comes before its 4th digit
@@ -94,14 +95,14 @@ struct skip_case {
 };
 
 const skip_case skip_cases[] = {
-    {"..4.", 0xc0a80464u, true, 0xc0a804ffu},     // 192.168.4.100 -> 192.168.4.255
+    {"..4.", 0xc0a80464u, true, 0xc0a804ffu},  // 192.168.4.100 -> 192.168.4.255
     {"..4.", 0xc0a80364u, false, 0xc0a80364u},
     {"10", 0x0a123456u, true, 0x0affffffu},
-    {"10.1", 0x0b010203u, true, 0x0b01ffffu},     // the second group alone matches
-    {"10.1", 0x0a010203u, true, 0x0affffffu},     // group 0 is looked at first
-    {"...5", 0x0a000005u, true, 0x0a000005u},     // the last octet does not move
+    {"10.1", 0x0b010203u, true, 0x0b01ffffu},  // the second group alone matches
+    {"10.1", 0x0a010203u, true, 0x0affffffu},  // group 0 is looked at first
+    {"...5", 0x0a000005u, true, 0x0a000005u},  // the last octet does not move
     {"...5", 0x0a000006u, false, 0x0a000006u},
-    {"300", 0x0a000000u, false, 0x0a000000u},     // stored but never matching
+    {"300", 0x0a000000u, false, 0x0a000000u},  // stored but never matching
     {"", 0u, false, 0u},
     {"255", 0xff000000u, true, 0xffffffffu},
     {"0.0.0.0", 0u, true, 0x00ffffffu},
@@ -121,8 +122,9 @@ TEST(ExclusionSkip, MatchesAndJumps) {
 TEST(ExclusionSkipFast, AgreesWithTheSlotScan) {
     exclude_table t;
     exclude_lookup lookup;
-    const char* patterns[] = {"..4.", "10.1", "...5,77,200", "1,2,3.4,5.6.7,8", "0.0.0.0", "999.255"};
-    const ipv4_addr probes[] = {0,          0x01020304u, 0x0a010203u, 0x0b01ff05u, 0x00000005u,
+    const char* patterns[] = {"..4.",    "10.1",   "...5,77,200", "1,2,3.4,5.6.7,8",
+                              "0.0.0.0", "999.255"};
+    const ipv4_addr probes[] = {0,           0x01020304u, 0x0a010203u, 0x0b01ff05u, 0x00000005u,
                                 0x0000044du, 0x04050607u, 0xffffffffu, 0x03060708u, 0x00ff00c8u};
     for (const char* pattern : patterns) {
         ASSERT_EQ(parse_exclusion(pattern, t), EXCLUSION_OK);
