@@ -9,9 +9,10 @@
 // The fast walk renders chunks of consecutive addresses that share their
 // leading text: a /24 for dotted ("a.b.c." + last octet), 4096 for
 // hexadecimal (digits of v >> 12 + three digits), a thousand for decimal
-// (digits of v / 1000 + three digits). The prefix is written once per chunk into a 16-byte
-// template; each address then costs two fixed-size copies from tables built
-// for this run's delimiter. Nothing here allocates.
+// (digits of v / 1000 + three digits). The prefix is written once per chunk
+// into a 16-byte template; each address then costs two fixed-size copies,
+// the second from a table built for this run's delimiter. Nothing here
+// allocates.
 
 namespace vozad {
 
@@ -55,7 +56,7 @@ void set_cell(cell& c, std::uint32_t x, std::uint32_t base, unsigned width, char
     c.len = n + 1;
 }
 
-void build_renderer(renderer& r, const run_settings& settings) {
+void build_renderer(renderer& r, const run_settings& settings, const exclude_lookup* lookup) {
     const char delimiter = static_cast<char>(settings.delimiter);
     // Every format but hex and dec renders dotted.
     r.format = settings.format == FMT_HEX || settings.format == FMT_DEC ? settings.format : FMT_DOT;
@@ -66,10 +67,8 @@ void build_renderer(renderer& r, const run_settings& settings) {
         set_cell(r.lead[i], i, base, 1, delimiter);
         set_cell(r.follow[i], i, base, width, delimiter);
     }
-    exclude_lookup lookup;
-    build_exclude_lookup(settings.exclude_table, lookup);
     for (unsigned d = 0; d < 256; ++d)
-        r.keep[d] = settings.exclude_on && lookup.hit[3][d] ? 0 : ~std::uint32_t{0};
+        r.keep[d] = lookup != nullptr && lookup->hit[3][d] ? 0 : ~std::uint32_t{0};
 }
 
 // Writes the leading text shared by the chunk starting at chunk_base; returns its length.
@@ -120,15 +119,16 @@ std::uint64_t render_run(const renderer& r, std::uint64_t v, std::uint64_t last,
 void walk_range(const run_settings& settings, ipv4_addr start, ipv4_addr end, out_buffer& out) {
     static_assert(SPAN * 16 + 16 <= OUT_SLACK, "one pass must fit past the flush mark");
     static renderer r;
-    build_renderer(r, settings);
     const std::uint64_t step = static_cast<std::uint32_t>(settings.increment);
     if (!settings.exclude_on) {
+        build_renderer(r, settings, nullptr);
         render_run<false>(r, start, end, step, out);
         return;
     }
     exclude_lookup lookup;
     build_exclude_lookup(settings.exclude_table, lookup);
-    // The first three octets are fixed within a /24: test them once per run of it,
+    build_renderer(r, settings, &lookup);
+    // The first three octets are fixed within a /24: test them once per /24,
     // jumping as exclusion_skip would; the last octet is masked per address.
     std::uint64_t v = start;
     while (v <= end) {
