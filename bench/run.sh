@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Runs each workload beside its yardstick, interleaved, and prints a table of
-# median ratios against the targets. Usage: bench/run.sh [RUNS [PIPE_PAIRS]]   (defaults 5 and 15)
+# median ratios against the targets. Usage: bench/run.sh [RUNS [PIPE_PAIRS]]   (defaults 11 and 15)
 # Needs: cmake, Google Benchmark (libbenchmark-dev), seq, yes, pv, GNU time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-runs=${1:-5}
+runs=${1:-11}
 [ "$runs" -ge 5 ] || { echo "at least 5 runs" >&2; exit 2; }
 pairs=${2:-15}
 [ "$pairs" -ge 10 ] || { echo "at least 10 pairs" >&2; exit 2; }
