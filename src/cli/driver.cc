@@ -77,11 +77,12 @@ int vozad_main(int argc, char* argv[]) {
                 if (static_cast<unsigned>(settings.delimiter) > 255)
                     fail("%s: delimiter must be between 0 and 255\n");
                 break;
-            case 'e':
-                if (exclusion_status s = parse_exclusion(opt_arg, settings.exclude_table))
-                    fail(exclusion_message(s));
+            case 'e': {
+                const exclusion_status status = parse_exclusion(opt_arg, settings.exclude_table);
+                if (status != EXCLUSION_OK) fail(exclusion_message(status));
                 settings.exclude_on = 1;
                 break;
+            }
             case 'f':
                 settings.format = parse_format(opt_arg);
                 break;
