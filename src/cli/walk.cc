@@ -93,7 +93,8 @@ std::uint64_t render_run(const renderer& r, std::uint64_t v, std::uint64_t last,
         const std::uint64_t chunk_last = std::min(last, chunk_base + r.chunk - 1) - chunk_base;
         char prefix[16] = {};
         const unsigned prefix_len = put_prefix(r, prefix, static_cast<std::uint32_t>(chunk_base));
-        const cell* cells = prefix_len == 0 && r.format != FMT_DOT ? r.lead : r.follow;
+        const cell* cells =
+            prefix_len == 0 ? r.lead : r.follow;  // dotted never has an empty prefix
         std::uint64_t i = v - chunk_base;
         while (i <= chunk_last) {
             // A flush check every SPAN positions bounds what one pass can add.
@@ -132,15 +133,11 @@ void walk_range(const run_settings& settings, ipv4_addr start, ipv4_addr end, ou
     // jumping as exclusion_skip would; the last octet is masked per address.
     std::uint64_t v = start;
     while (v <= end) {
-        const auto a = static_cast<ipv4_addr>(v);
-        if (lookup.hit[0][a >> 24])
-            v = std::uint64_t{a | 0xffffffu} + step;
-        else if (lookup.hit[1][(a >> 16) & 0xff])
-            v = std::uint64_t{a | 0xffffu} + step;
-        else if (lookup.hit[2][(a >> 8) & 0xff])
-            v = std::uint64_t{a | 0xffu} + step;
+        auto current = static_cast<ipv4_addr>(v);
+        if (exclusion_skip_fast(current, lookup, 3))
+            v = std::uint64_t{current} + step;
         else
-            v = render_run<true>(r, v, std::min<std::uint64_t>(end, a | 0xffu), step, out);
+            v = render_run<true>(r, v, std::min<std::uint64_t>(end, current | 0xffu), step, out);
     }
 }
 

@@ -68,8 +68,8 @@ void build_exclude_lookup(const exclude_table& table, exclude_lookup& lookup) {
     }
 }
 
-bool exclusion_skip_fast(ipv4_addr& current, const exclude_lookup& lookup) {
-    for (int g = 0; g < EXCLUDE_GROUPS; ++g) {
+bool exclusion_skip_fast(ipv4_addr& current, const exclude_lookup& lookup, int groups) {
+    for (int g = 0; g < groups; ++g) {
         if (lookup.hit[g][octet(current, g)]) {
             current = block_last(current, g);
             return true;

@@ -34,11 +34,13 @@ exclusion_status parse_exclusion(const char* pattern, exclude_table& table);
 // matching group, in order 0 to 3, decides.
 bool exclusion_skip(ipv4_addr& current, const exclude_table& table);
 
-// The same answers as exclusion_skip in one lookup per group.
+// The same answers as exclusion_skip in one lookup per group. With groups < 4
+// only the first groups are looked at, as a walk does once per block.
 struct exclude_lookup {
     bool hit[EXCLUDE_GROUPS][256];
 };
 void build_exclude_lookup(const exclude_table& table, exclude_lookup& lookup);
-bool exclusion_skip_fast(ipv4_addr& current, const exclude_lookup& lookup);
+bool exclusion_skip_fast(ipv4_addr& current, const exclude_lookup& lookup,
+                         int groups = EXCLUDE_GROUPS);
 
 }  // namespace vozad
