@@ -1,7 +1,11 @@
 // The built program, run as a user runs it: argv in; stdout, stderr and status out.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -253,19 +257,71 @@ TEST(EndToEnd, EmptyInvocationNameFallsBack) {
     EXPECT_EQ(u.status, 1);
 }
 
-TEST(EndToEnd, LongListCrossesEveryBufferBoundary) {
-    std::string expected;
-    for (int c = 0; c < 256; ++c)
-        for (int d = 0; d < 256; ++d)
-            expected += "10.0." + std::to_string(c) + '.' + std::to_string(d) + '\n';
-    const run_result r = run_program({"vz", "10.0.0.0/16"});
-    EXPECT_EQ(r.out.size(), expected.size());
-    EXPECT_TRUE(r.out == expected);
-    EXPECT_EQ(r.status, 0);
+// The dotted list of 10.0.0.0/14, a dozen writes and more of any size.
+const std::string& list_of_slash_14() {
+    static const std::string list = [] {
+        std::string s;
+        for (int b = 0; b < 4; ++b)
+            for (int c = 0; c < 256; ++c)
+                for (int d = 0; d < 256; ++d)
+                    s += "10." + std::to_string(b) + '.' + std::to_string(c) + '.' +
+                         std::to_string(d) + '\n';
+        return s;
+    }();
+    return list;
+}
+
+run_options to(stdout_to where, const std::string& path = "",
+               int flags = O_WRONLY | O_CREAT | O_TRUNC) {
+    run_options o;
+    o.where = where;
+    o.path = path;
+    o.file_flags = flags;
+    return o;
+}
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(EndToEnd, LongListIsTheSameBytesWhereverItGoes) {
+    const std::string& expected = list_of_slash_14();
+    char path[] = "/tmp/vozad_e2e_XXXXXX";
+    const int made = mkstemp(path);
+    ASSERT_GE(made, 0);
+    close(made);
+    const std::string head(1000, 'h');  // not a page: later writes must land unaligned
+    const struct {
+        const char* what;
+        run_options options;
+        std::string before;  // the file's bytes before the run
+    } cases[] = {
+        {"pipe", to(stdout_to::pipe), ""},
+        {"new file", to(stdout_to::file, path), ""},
+        {"appended file", to(stdout_to::file, path, O_WRONLY | O_APPEND), head},
+        {"/dev/null", to(stdout_to::dev_null), ""},
+    };
+    for (const auto& tc : cases) {
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << tc.before;
+        const run_result r = run_program({"vz", "10.0.0.0/14"}, tc.options);
+        EXPECT_EQ(r.err, "") << tc.what;
+        EXPECT_EQ(r.status, 0) << tc.what;
+        if (tc.options.where == stdout_to::pipe) {
+            EXPECT_TRUE(r.out == expected) << tc.what;
+        }
+        if (tc.options.where == stdout_to::file) {
+            const std::string bytes = read_file(path);
+            EXPECT_EQ(bytes.size(), tc.before.size() + expected.size()) << tc.what;
+            EXPECT_TRUE(bytes == tc.before + expected) << tc.what;
+        }
+    }
+    std::remove(path);
 }
 
 TEST(EndToEnd, FailedOutputIsReported) {
     const std::string full = "vz: write error: No space left on device\n";
+    const std::string closed = "vz: write error: Bad file descriptor\n";
     const struct {
         args argv;
         stdout_to where;
@@ -277,26 +333,33 @@ TEST(EndToEnd, FailedOutputIsReported) {
         {{"-c", "10.0.0.0/8"}, stdout_to::dev_full, full, 1},
         {{"-v"}, stdout_to::dev_full, full, 1},
         {{"-e", "255", "255.0.0.0", "255.255.255.255"}, stdout_to::dev_full, "", 0},
-        {{"10.0.0.0/31"}, stdout_to::closed, "vz: write error: Bad file descriptor\n", 1},
-        {{"-v"}, stdout_to::closed, "vz: write error: Bad file descriptor\n", 1},
+        {{"10.0.0.0/31"}, stdout_to::closed, closed, 1},
+        {{"10.0.0.0/8"}, stdout_to::closed, closed, 1},
+        {{"-v"}, stdout_to::closed, closed, 1},
     };
     for (const auto& tc : cases) {
         args argv{"vz"};
         argv.insert(argv.end(), tc.argv.begin(), tc.argv.end());
-        const run_result r = run_program(argv, tc.where);
+        const run_result r = run_program(argv, to(tc.where));
         EXPECT_EQ(r.err, tc.err) << tc.argv[0];
         EXPECT_EQ(r.status, tc.status) << tc.argv[0];
     }
 }
 
 TEST(EndToEnd, GoneReaderEndsTheWalkBySigpipe) {
-    // Ignored here, inherited by the child: vozad must restore the default itself.
-    std::signal(SIGPIPE, SIG_IGN);
-    const run_result r = run_program({"vz", "0.0.0.0/0"}, stdout_to::pipe, 100);
-    std::signal(SIGPIPE, SIG_DFL);
-    EXPECT_EQ(r.out.substr(0, 16), "0.0.0.0\n0.0.0.1\n");
-    EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.status, 128 + SIGPIPE);
+    // vozad must restore the default action itself, and unblock the signal.
+    for (const sigpipe_as parent :
+         {sigpipe_as::default_action, sigpipe_as::ignored, sigpipe_as::blocked}) {
+        run_options options;
+        options.out_limit = 300000;
+        options.sigpipe = parent;
+        const run_result r = run_program({"vz", "10.0.0.0/14"}, options);
+        const std::string& list = list_of_slash_14();
+        EXPECT_GE(r.out.size(), options.out_limit);
+        EXPECT_TRUE(list.compare(0, r.out.size(), r.out) == 0) << "not a prefix of the list";
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.status, 128 + SIGPIPE) << static_cast<int>(parent);
+    }
 }
 
 }  // namespace

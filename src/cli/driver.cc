@@ -62,10 +62,16 @@ out_buffer out;
 }  // namespace
 
 int vozad_main(int argc, char* argv[]) {
-    // A parent may have left SIGPIPE ignored; a filter whose reader is gone should just end.
+    // A parent may have left SIGPIPE ignored or blocked; a filter whose reader
+    // is gone should just end.
     std::signal(SIGPIPE, SIG_DFL);
+    sigset_t pipe_only;
+    sigemptyset(&pipe_only);
+    sigaddset(&pipe_only, SIGPIPE);
+    sigprocmask(SIG_UNBLOCK, &pipe_only, nullptr);
     invocation_name = invocation_name_of(argc, argv);
     out.invocation_name = invocation_name;
+    out_open(out, 1);
 
     for (int c; (c = next_option(argc, argv)) != -1;) {
         switch (c) {

@@ -97,10 +97,9 @@ std::uint64_t render_run(const renderer& r, std::uint64_t v, std::uint64_t last,
             prefix_len == 0 ? r.lead : r.follow;  // dotted never has an empty prefix
         std::uint64_t i = v - chunk_base;
         while (i <= chunk_last) {
-            // A flush check every SPAN positions bounds what one pass can add.
-            if (out.len >= OUT_FLUSH_AT) out_flush(out);
+            // One reservation per SPAN positions bounds what one pass can add.
+            char* p = out_reserve(out);
             const std::uint64_t stop = std::min(chunk_last, i + SPAN - 1);
-            char* p = out.data + out.len;
             for (; i <= stop; i += step) {
                 std::memcpy(p, prefix, sizeof prefix);
                 std::memcpy(p + prefix_len, cells[i].text, sizeof cells[i].text);
@@ -108,7 +107,7 @@ std::uint64_t render_run(const renderer& r, std::uint64_t v, std::uint64_t last,
                 if constexpr (masked) advance &= r.keep[(chunk_base + i) & 0xff];
                 p += advance;
             }
-            out.len = static_cast<std::size_t>(p - out.data);
+            out_commit(out, p);
         }
         v = chunk_base + i;
     }
@@ -118,7 +117,7 @@ std::uint64_t render_run(const renderer& r, std::uint64_t v, std::uint64_t last,
 }  // namespace
 
 void walk_range(const run_settings& settings, ipv4_addr start, ipv4_addr end, out_buffer& out) {
-    static_assert(SPAN * 16 + 16 <= OUT_SLACK, "one pass must fit past the flush mark");
+    static_assert(SPAN * 16 + 16 <= OUT_RESERVE_MAX, "one pass must fit in one reservation");
     static renderer r;
     const std::uint64_t step = static_cast<std::uint32_t>(settings.increment);
     if (!settings.exclude_on) {

@@ -9,28 +9,53 @@
 
 namespace vozad {
 
-void out_flush(out_buffer& out) {
+namespace {
+
+// Writes the first n pending bytes, moving the plan's offset by what lands.
+void write_all(out_buffer& out, std::size_t n) {
     std::size_t done = 0;
-    while (done < out.len) {
-        const ssize_t n = write(out.fd, out.data + done, out.len - done);
-        if (n > 0) {
-            done += static_cast<std::size_t>(n);
+    while (done < n) {
+        const ssize_t k = write(out.fd, out.data + done, n - done);
+        if (k > 0) {
+            done += static_cast<std::size_t>(k);
+            out.plan.offset += static_cast<std::uint64_t>(k);
             continue;
         }
-        if (n == 0) errno = ENOSPC;  // no progress: never spin on it
+        if (k == 0) errno = ENOSPC;  // no progress: never spin on it
         if (errno != EINTR) {
             std::fprintf(stderr, "%s: write error: %s\n", out.invocation_name,
                          std::strerror(errno));
             std::exit(1);
         }
     }
+}
+
+}  // namespace
+
+void out_open(out_buffer& out, int fd) {
+    out.fd = fd;
+    out.plan = probe_write_plan(fd);
+    out.len = 0;
+}
+
+void out_drain(out_buffer& out) {
+    for (std::size_t n; (n = bytes_to_write(out.plan, out.len, false)) != 0;) {
+        write_all(out, n);
+        // What is left is short of a write: cheap to carry over.
+        std::memmove(out.data, out.data + n, out.len - n);
+        out.len -= n;
+    }
+}
+
+void out_flush(out_buffer& out) {
+    write_all(out, bytes_to_write(out.plan, out.len, true));
     out.len = 0;
 }
 
 void out_put(out_buffer& out, const char* bytes, std::size_t n) {
     while (n > 0) {
-        if (out.len == sizeof out.data) out_flush(out);
-        const std::size_t room = sizeof out.data - out.len;
+        if (out.len >= out.plan.write_size) out_drain(out);
+        const std::size_t room = out.plan.write_size - out.len;
         const std::size_t take = n < room ? n : room;
         std::memcpy(out.data + out.len, bytes, take);
         out.len += take;

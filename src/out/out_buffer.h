@@ -2,32 +2,53 @@
 
 #include <cstddef>
 
+#include "out/write_plan.h"
+
 namespace vozad {
 
-// Writes of 32-40 KiB keep a 64 KiB pipe from stalling mid-write; 64 KiB and up
-// measured about half as fast into pv.
-inline constexpr std::size_t OUT_FLUSH_AT = 32 * 1024;
-inline constexpr std::size_t OUT_SLACK = 8 * 1024;  // room for one rendering pass past it
+// The most a writer may append after one out_reserve.
+inline constexpr std::size_t OUT_RESERVE_MAX = 8 * 1024;
 
-// Standard output's buffer: bytes collect in data and leave through write(2).
+// Standard output's buffer: bytes collect in data and leave through write(2)
+// as plan says. Invariant between calls: len < plan.write_size + OUT_RESERVE_MAX.
 struct out_buffer {
     int fd = 1;
     const char* invocation_name = "vozad";  // heads the write error message
+    write_plan plan;
     std::size_t len = 0;
-    char data[OUT_FLUSH_AT + OUT_SLACK];
+    // A page of carried-over tail can sit before a write's worth of new bytes.
+    char data[OUT_MAX_WRITE + OUT_RESERVE_MAX];
 };
 
-// Writes every pending byte, looping over short writes and EINTR. Any other
-// failure is reported as "NAME: write error: REASON" and ends the process with
-// status 1. Nothing pending means no write call.
+// Points out at fd and sizes its writes for what fd is (probe_write_plan).
+void out_open(out_buffer& out, int fd);
+
+// Writes whole pages while plan.write_size or more bytes are pending, keeping
+// the tail. Writes loop over short writes and EINTR; any other failure is
+// reported as "NAME: write error: REASON" and ends the process with status 1.
+void out_drain(out_buffer& out);
+
+// Writes every pending byte, failing as out_drain does. Nothing pending means
+// no write call.
 void out_flush(out_buffer& out);
 
-// Appends n bytes, flushing as the buffer fills.
+// Appends n bytes, draining as they pile up.
 void out_put(out_buffer& out, const char* bytes, std::size_t n);
 
 inline void out_byte(out_buffer& out, char c) {
-    if (out.len == sizeof out.data) out_flush(out);
+    if (out.len >= out.plan.write_size) out_drain(out);
     out.data[out.len++] = c;
+}
+
+// Reservation: out_reserve drains if need be and returns where the next
+// OUT_RESERVE_MAX bytes may be written; the writer then appends at most that
+// many and hands the end of what it wrote to out_commit.
+inline char* out_reserve(out_buffer& out) {
+    if (out.len >= out.plan.write_size) out_drain(out);
+    return out.data + out.len;
+}
+inline void out_commit(out_buffer& out, const char* end) {
+    out.len = static_cast<std::size_t>(end - out.data);
 }
 
 }  // namespace vozad

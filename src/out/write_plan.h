@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace vozad {
+
+// Bytes that may be pending at most before a write: a file's write size.
+inline constexpr std::size_t OUT_MAX_WRITE = 256 * 1024;
+// Where fd 1 is neither a file nor a pipe whose size can be asked.
+inline constexpr std::size_t OUT_OTHER_WRITE = 32 * 1024;
+inline constexpr std::size_t OUT_DEFAULT_PAGE = 4096;
+
+// How standard output is written: in pieces of about write_size bytes that
+// end on a page boundary of where they land.
+struct write_plan {
+    std::size_t write_size = OUT_OTHER_WRITE;  // W: write once this much is pending
+    std::size_t page = OUT_DEFAULT_PAGE;       // P: a power of two, at most OUT_MAX_WRITE
+    std::uint64_t offset = 0;                  // o: where the next written byte lands
+};
+
+// Looks at fd once. A regular file or a block device gets OUT_MAX_WRITE; a
+// pipe half its capacity in whole pages, at least one; anything else
+// OUT_OTHER_WRITE. The offset is the file's size under O_APPEND, else the
+// descriptor's position, else 0. Never fails: a descriptor it cannot inspect
+// counts as "anything else", and its faults show at the first write.
+write_plan probe_write_plan(int fd);
+
+// How many of n pending bytes to write now: all of them when last, none
+// while n < write_size, else round_down(offset + write_size, page) - offset,
+// which is at least 1 because write_size >= page.
+std::size_t bytes_to_write(const write_plan& plan, std::size_t n, bool last);
+
+}  // namespace vozad
