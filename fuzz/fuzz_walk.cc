@@ -1,37 +1,14 @@
 // The fast walk and the plain walk write the same bytes for fuzzer-chosen
 // start, length, format, delimiter, increment and -e pattern (a few thousand
 // addresses at most).
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
-#include "cli/walk.h"
-
-namespace {
-
-std::string run(void (*walk)(const vozad::run_settings&, vozad::ipv4_addr, vozad::ipv4_addr,
-                             vozad::out_buffer&),
-                const vozad::run_settings& s, vozad::ipv4_addr start, vozad::ipv4_addr end) {
-    static vozad::out_buffer out;
-    static const int fd = memfd_create("walk", 0);
-    if (fd < 0 || ftruncate(fd, 0) != 0) std::abort();
-    out.fd = fd;
-    out.len = 0;
-    walk(s, start, end, out);
-    vozad::out_flush(out);
-    std::string bytes(static_cast<std::size_t>(lseek(fd, 0, SEEK_END)), '\0');
-    if (pread(fd, bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size()))
-        std::abort();
-    lseek(fd, 0, SEEK_SET);
-    return bytes;
-}
-
-}  // namespace
+#include "capture.h"
+#include "walk/walk.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     // start (4) | length (2) | format (1) | delimiter (1) | increment (4) | flags (1) | pattern
@@ -60,7 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (vozad::parse_exclusion(pattern.c_str(), s.exclude_table) != vozad::EXCLUSION_OK)
             return 0;
     }
-    if (run(vozad::walk_range, s, start, end) != run(vozad::walk_range_plain, s, start, end))
+    if (vozad_test::capture_walk(vozad::walk_range, s, start, end) !=
+        vozad_test::capture_walk(vozad::walk_range_plain, s, start, end))
         std::abort();
     return 0;
 }

@@ -247,14 +247,22 @@ TEST(EndToEnd, HostileCommandLines) {
     });
 }
 
-TEST(EndToEnd, EmptyInvocationNameFallsBack) {
+TEST(EndToEnd, MessagesBeginWithTheWholeInvocationName) {
     // Linux hands a program started with an empty argv[0] exactly that.
-    const run_result r = run_program({"", "-d", "300", "10.0.0.1", "10.0.0.2"});
-    EXPECT_EQ(r.err, "vozad: delimiter must be between 0 and 255\n");
-    EXPECT_EQ(r.status, 1);
-    const run_result u = run_program({""});
-    EXPECT_EQ(u.err.substr(0, 14), "usage: vozad [");
-    EXPECT_EQ(u.status, 1);
+    const struct {
+        std::string name;
+        std::string prefix;
+    } cases[] = {{"", "vozad"}, {"./dir/vz", "./dir/vz"}, {"/usr/bin/vozad", "/usr/bin/vozad"}};
+    for (const auto& tc : cases) {
+        const run_result d = run_program({tc.name, "-d", "300", "10.0.0.1", "10.0.0.2"});
+        EXPECT_EQ(d.err, tc.prefix + ": delimiter must be between 0 and 255\n");
+        EXPECT_EQ(d.status, 1);
+        const run_result e = run_program({tc.name, "-e", "1.2.3.4.5", "10.0.0.0/31"});
+        EXPECT_EQ(e.err, tc.prefix + ": exclusion value after the fourth '.'\n");
+        const run_result u = run_program({tc.name});
+        EXPECT_EQ(u.err.substr(0, 7 + tc.prefix.size() + 2), "usage: " + tc.prefix + " [");
+        EXPECT_EQ(u.status, 1);
+    }
 }
 
 // The dotted list of 10.0.0.0/14, a dozen writes and more of any size.

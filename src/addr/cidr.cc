@@ -47,8 +47,8 @@ ipv4_addr cidr_block_end(ipv4_addr base, int prefix) {
 const char* range_to_cidr(ipv4_addr start, ipv4_addr end) {
     static char text[128];
     const int bits = static_cast<int>(std::bit_width(start ^ end));
-    const ipv4_addr base =
-        bits == 32 ? 0 : start & ~static_cast<ipv4_addr>((std::uint64_t{1} << bits) - 1);
+    // 64 bits so that a /0 (bits == 32) masks everything off without a 32-place shift.
+    const ipv4_addr base = start & ~static_cast<ipv4_addr>((std::uint64_t{1} << bits) - 1);
     std::snprintf(text, sizeof text, "%s/%d", format_dotted(base), 32 - bits);
     return text;
 }

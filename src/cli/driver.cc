@@ -10,9 +10,9 @@
 #include "cli/options.h"
 #include "cli/settings.h"
 #include "cli/texts.h"
-#include "cli/walk.h"
 #include "exclude/exclusion.h"
 #include "out/out_buffer.h"
+#include "walk/walk.h"
 
 namespace vozad {
 
@@ -21,8 +21,8 @@ namespace {
 const char* invocation_name = "vozad";
 
 // Every failure of the driver leaves through one of these two.
-[[noreturn]] void fail(const char* format) {
-    std::fprintf(stderr, format, invocation_name);
+[[noreturn]] void fail(const char* text) {
+    std::fprintf(stderr, "%s: %s\n", invocation_name, text);
     std::exit(1);
 }
 
@@ -31,28 +31,40 @@ const char* invocation_name = "vozad";
     std::exit(1);
 }
 
+// The text for a refused pattern; empty for EXCLUSION_OK, which is no failure.
 const char* exclusion_message(exclusion_status status) {
     switch (status) {
         case EXCLUSION_LONG_VALUE:
-            return "%s: exclusion value longer than 3 digits\n";
+            return "exclusion value longer than 3 digits";
         case EXCLUSION_TOO_MANY_VALUES:
-            return "%s: more than 256 exclusion values for one octet\n";
+            return "more than 256 exclusion values for one octet";
         case EXCLUSION_FIFTH_GROUP:
-            return "%s: exclusion value after the fourth '.'\n";
+            return "exclusion value after the fourth '.'";
         case EXCLUSION_OK:
             break;
     }
-    return nullptr;
+    return "";
 }
 
-// Both ends of the block operand base/prefix.
-void read_block(const char* operand, ipv4_addr& start, ipv4_addr& end) {
-    const block_parts parts = split_block(operand);
+struct address_range {
+    ipv4_addr start;
+    ipv4_addr end;
+};
+
+// The range the operands name: two addresses, or one block base/prefix.
+address_range read_range(int operands, char* const operand[]) {
+    if (operands == 2) {
+        const parsed_addr first = parse_addr(operand[0]);
+        const parsed_addr last = parse_addr(operand[1]);
+        if (!first.ok || !last.ok) fail("bad IP address");
+        return {first.value, last.value};
+    }
+    if (operands != 1) usage();
+    const block_parts parts = split_block(operand[0]);
     if (parts.prefix.empty()) usage();
     const parsed_addr base = parse_addr(parts.base);
-    if (!base.ok) fail("%s: bad IP address\n");
-    start = base.value;
-    end = cidr_block_end(base.value, read_number(parts.prefix));
+    if (!base.ok) fail("bad IP address");
+    return {base.value, cidr_block_end(base.value, read_number(parts.prefix))};
 }
 
 // Static: the table and the buffer are too large to want on the stack.
@@ -60,6 +72,11 @@ run_settings settings;
 out_buffer out;
 
 }  // namespace
+
+const char* invocation_name_of(int argc, char* const argv[]) {
+    if (argc < 1 || argv == nullptr || argv[0] == nullptr || argv[0][0] == '\0') return "vozad";
+    return argv[0];
+}
 
 int vozad_main(int argc, char* argv[]) {
     // A parent may have left SIGPIPE ignored or blocked; a filter whose reader
@@ -81,7 +98,7 @@ int vozad_main(int argc, char* argv[]) {
             case 'd':
                 settings.delimiter = read_number(opt_arg);
                 if (static_cast<unsigned>(settings.delimiter) > 255)
-                    fail("%s: delimiter must be between 0 and 255\n");
+                    fail("delimiter must be between 0 and 255");
                 break;
             case 'e': {
                 const exclusion_status status = parse_exclusion(opt_arg, settings.exclude_table);
@@ -94,7 +111,7 @@ int vozad_main(int argc, char* argv[]) {
                 break;
             case 'i':
                 settings.increment = read_number(opt_arg);
-                if (settings.increment < 1) fail("%s: increment must be a positive integer\n");
+                if (settings.increment < 1) fail("increment must be a positive integer");
                 break;
             case 'v':
                 out_put(out, version_text, std::strlen(version_text));
@@ -105,28 +122,15 @@ int vozad_main(int argc, char* argv[]) {
         }
     }
 
-    ipv4_addr start = 0;
-    ipv4_addr end = 0;
-    const int operands = argc - opt_index;
-    if (operands == 2) {
-        const parsed_addr first = parse_addr(argv[opt_index]);
-        const parsed_addr last = parse_addr(argv[opt_index + 1]);
-        if (!first.ok || !last.ok) fail("%s: bad IP address\n");
-        start = first.value;
-        end = last.value;
-    } else if (operands == 1) {
-        read_block(argv[opt_index], start, end);
-    } else {
-        usage();
-    }
-    if (start > end) fail("%s: start address must be smaller than end address\n");
+    const address_range range = read_range(argc - opt_index, argv + opt_index);
+    if (range.start > range.end) fail("start address must be smaller than end address");
 
     if (settings.cidr_output) {
-        const char* block = range_to_cidr(start, end);
+        const char* block = range_to_cidr(range.start, range.end);
         out_put(out, block, std::strlen(block));
         out_byte(out, static_cast<char>(settings.delimiter));
     } else {
-        walk_range(settings, start, end, out);
+        walk_range(settings, range.start, range.end, out);
     }
     out_flush(out);
     return 0;

@@ -47,14 +47,5 @@ TEST(ReadNumber, StopsAtTheEndOfAView) {
     EXPECT_EQ(read_number(prefix), 24);
 }
 
-TEST(RunSettings, Defaults) {
-    const run_settings s;
-    EXPECT_EQ(s.cidr_output, 0);
-    EXPECT_EQ(s.delimiter, '\n');
-    EXPECT_EQ(s.exclude_on, 0);
-    EXPECT_EQ(s.increment, 1);
-    EXPECT_EQ(s.format, FMT_DOT);
-}
-
 }  // namespace
 }  // namespace vozad

@@ -27,9 +27,4 @@ void print_usage(const char* invocation_name) {
     std::fprintf(stderr, usage_text, invocation_name, report_contact);
 }
 
-const char* invocation_name_of(int argc, char* const argv[]) {
-    if (argc < 1 || argv == nullptr || argv[0] == nullptr || argv[0][0] == '\0') return "vozad";
-    return argv[0];
-}
-
 }  // namespace vozad

@@ -12,8 +12,4 @@ extern const char report_contact[];
 // Writes the usage to standard error. Callers then end with status 1.
 void print_usage(const char* invocation_name);
 
-// The name the driver's messages begin with: argv[0], or "vozad" when the
-// vector has none or it is empty.
-const char* invocation_name_of(int argc, char* const argv[]);
-
 }  // namespace vozad

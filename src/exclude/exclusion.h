@@ -34,12 +34,18 @@ exclusion_status parse_exclusion(const char* pattern, exclude_table& table);
 // matching group, in order 0 to 3, decides.
 bool exclusion_skip(ipv4_addr& current, const exclude_table& table);
 
-// The same answers as exclusion_skip in one lookup per group. With groups < 4
-// only the first groups are looked at, as a walk does once per block.
+// The table as one flag per group and octet value: hit[g][v] is true when v
+// is listed for group g. Values outside 0..255 can never match and are dropped.
 struct exclude_lookup {
     bool hit[EXCLUDE_GROUPS][256];
 };
+
+// Fills lookup from table; lookup then answers exactly as table does.
 void build_exclude_lookup(const exclude_table& table, exclude_lookup& lookup);
+
+// The same answer and jump as exclusion_skip, in one lookup per group. Only
+// the first `groups` groups (1 to 4) are looked at, as a walk that has fixed
+// the leading octets of a block does once per block.
 bool exclusion_skip_fast(ipv4_addr& current, const exclude_lookup& lookup,
                          int groups = EXCLUDE_GROUPS);
 

@@ -10,17 +10,12 @@
 #include <cstring>
 #include <string>
 
+#include "capture.h"
+
 namespace vozad {
 namespace {
 
-std::string contents(int fd) {
-    std::string s;
-    char chunk[4096];
-    ssize_t n;
-    for (off_t at = 0; (n = pread(fd, chunk, sizeof chunk, at)) > 0; at += n)
-        s.append(chunk, static_cast<std::size_t>(n));
-    return s;
-}
+using vozad_test::file_contents;
 
 TEST(OutBuffer, KeepsEveryByteAcrossFlushes) {
     static out_buffer out;
@@ -38,7 +33,7 @@ TEST(OutBuffer, KeepsEveryByteAcrossFlushes) {
     }
     out_flush(out);
     EXPECT_EQ(out.len, 0u);
-    EXPECT_EQ(contents(out.fd), expected);
+    EXPECT_EQ(file_contents(out.fd), expected);
     close(out.fd);
 }
 
@@ -84,7 +79,7 @@ TEST(OutBuffer, WritesWholePagesOfWhereTheyLand) {
     EXPECT_GT(writes_seen, 4 * OUT_MAX_WRITE);
     out_flush(out);
     EXPECT_EQ(out.plan.offset, expected.size());
-    EXPECT_TRUE(contents(fd) == expected);
+    EXPECT_TRUE(file_contents(fd) == expected);
     close(fd);
 }
 

@@ -1,7 +1,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "cli/walk.h"
+#include "walk/walk.h"
 
 namespace vozad {
 

@@ -1,32 +1,17 @@
-#include "cli/walk.h"
+#include "walk/walk.h"
 
 #include <gtest/gtest.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <random>
 #include <string>
 
+#include "capture.h"
+
 namespace vozad {
 namespace {
 
-using walk_fn = void (*)(const run_settings&, ipv4_addr, ipv4_addr, out_buffer&);
-
-// Runs one walk into a memory file and returns its bytes.
-std::string walk_to_string(walk_fn walk, const run_settings& s, ipv4_addr start, ipv4_addr end) {
-    static out_buffer out;
-    out.fd = memfd_create("walk", 0);
-    if (out.fd < 0) std::abort();
-    out.len = 0;
-    walk(s, start, end, out);
-    out_flush(out);
-    std::string bytes(static_cast<std::size_t>(lseek(out.fd, 0, SEEK_END)), '\0');
-    if (pread(out.fd, bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size()))
-        std::abort();
-    close(out.fd);
-    return bytes;
-}
+using vozad_test::capture_walk;
 
 run_settings settings_of(int format, int delimiter, std::int32_t increment, const char* pattern) {
     run_settings s;
@@ -74,8 +59,8 @@ TEST(WalkRange, RendersEveryFormatAcrossItsCarries) {
     };
     for (const auto& tc : cases) {
         const run_settings s = settings_of(tc.format, tc.delimiter, tc.increment, tc.pattern);
-        EXPECT_EQ(walk_to_string(walk_range, s, tc.start, tc.end), tc.bytes) << tc.bytes;
-        EXPECT_EQ(walk_to_string(walk_range_plain, s, tc.start, tc.end), tc.bytes) << tc.bytes;
+        EXPECT_EQ(capture_walk(walk_range, s, tc.start, tc.end), tc.bytes) << tc.bytes;
+        EXPECT_EQ(capture_walk(walk_range_plain, s, tc.start, tc.end), tc.bytes) << tc.bytes;
     }
 }
 
@@ -137,8 +122,8 @@ TEST(WalkRange, MatchesThePlainWalkOnRandomRanges) {
         const bool exclude = rng() % 2 == 0;
         const run_settings s =
             settings_of(format, delimiter, step, exclude ? pattern.c_str() : nullptr);
-        const std::string fast = walk_to_string(walk_range, s, first, last);
-        const std::string plain = walk_to_string(walk_range_plain, s, first, last);
+        const std::string fast = capture_walk(walk_range, s, first, last);
+        const std::string plain = capture_walk(walk_range_plain, s, first, last);
         ASSERT_TRUE(fast == plain)
             << "format " << format << " delimiter " << delimiter << " step " << step << " range "
             << first << ".." << last << " pattern '" << (exclude ? pattern : "(none)") << "' sizes "

@@ -1,4 +1,4 @@
-#include "cli/walk.h"
+#include "walk/walk.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -10,7 +10,7 @@
 // leading text: a /24 for dotted ("a.b.c." + last octet), 4096 for
 // hexadecimal (digits of v >> 12 + three digits), a thousand for decimal
 // (digits of v / 1000 + three digits). The prefix is written once per chunk
-// into a 16-byte template; each address then costs two fixed-size copies,
+// into a fixed-size template; each address then costs two fixed-size copies,
 // the second from a table built for this run's delimiter. Nothing here
 // allocates.
 
@@ -18,20 +18,45 @@ namespace vozad {
 
 namespace {
 
+// How one rendering splits an address into a chunk's prefix and a cell.
+struct rendering {
+    std::uint32_t base;
+    unsigned cell_width;  // digits of a cell after a prefix, zero-padded
+    unsigned chunk;       // addresses per chunk: base^cell_width, or 256 for dotted
+    bool octet_prefix;    // the prefix is the first three octets, each with its '.'
+};
+
+// One row per rendering, indexed by addr_format; adding a rendering is one row
+// here, a word in parse_format and a branch in the plain walk.
+constexpr rendering RENDERINGS[] = {
+    /* FMT_HEX */ {16, 3, 4096, false},
+    /* FMT_DEC */ {10, 3, 1000, false},
+    /* FMT_DOT */ {10, 1, 256, true},
+};
+
+// Every format but hex and dec renders dotted.
+const rendering& rendering_of(int format) {
+    return RENDERINGS[format == FMT_HEX || format == FMT_DEC ? format : FMT_DOT];
+}
+
+constexpr unsigned MAX_PREFIX = 12;  // "255.255.255."; "fffff" and "4294967" are shorter
+constexpr unsigned CELL_TEXT = 4;    // three digits and the delimiter
+// The prefix template: one copy of it, then a cell at prefix_len, never spill past it.
+constexpr unsigned PREFIX_SLOT = MAX_PREFIX + CELL_TEXT;
+constexpr int FIXED_OCTETS = 3;  // octets shared by a /24, tested once per /24
+constexpr unsigned MAX_CHUNK = 4096;
+constexpr unsigned SPAN = 256;  // positions rendered per output reservation
+
 // The text of one chunk position and the delimiter after it.
 struct cell {
-    char text[4];
+    char text[CELL_TEXT];
     std::uint32_t len;
 };
 
-constexpr unsigned MAX_CHUNK = 4096;
-constexpr unsigned SPAN = 256;  // positions rendered between two flush checks
-
 struct renderer {
-    int format;
-    unsigned chunk;           // addresses per chunk
+    rendering how;
     cell lead[MAX_CHUNK];     // in the chunk holding 0: no prefix, no leading zeros
-    cell follow[MAX_CHUNK];   // after a prefix: zero-padded to the chunk's width
+    cell follow[MAX_CHUNK];   // after a prefix: zero-padded to the cell width
     std::uint32_t keep[256];  // by last octet: all ones, or 0 where -e leaves it out
 };
 
@@ -58,23 +83,18 @@ void set_cell(cell& c, std::uint32_t x, std::uint32_t base, unsigned width, char
 
 void build_renderer(renderer& r, const run_settings& settings, const exclude_lookup* lookup) {
     const char delimiter = static_cast<char>(settings.delimiter);
-    // Every format but hex and dec renders dotted.
-    r.format = settings.format == FMT_HEX || settings.format == FMT_DEC ? settings.format : FMT_DOT;
-    const std::uint32_t base = r.format == FMT_HEX ? 16 : 10;
-    const unsigned width = r.format == FMT_DOT ? 1 : 3;
-    r.chunk = r.format == FMT_DEC ? 1000 : r.format == FMT_HEX ? 4096 : 256;
-    for (unsigned i = 0; i < r.chunk; ++i) {
-        set_cell(r.lead[i], i, base, 1, delimiter);
-        set_cell(r.follow[i], i, base, width, delimiter);
+    r.how = rendering_of(settings.format);
+    for (unsigned i = 0; i < r.how.chunk; ++i) {
+        set_cell(r.lead[i], i, r.how.base, 1, delimiter);
+        set_cell(r.follow[i], i, r.how.base, r.how.cell_width, delimiter);
     }
     for (unsigned d = 0; d < 256; ++d)
         r.keep[d] = lookup != nullptr && lookup->hit[3][d] ? 0 : ~std::uint32_t{0};
 }
 
 // Writes the leading text shared by the chunk starting at chunk_base; returns its length.
-unsigned put_prefix(const renderer& r, char* p, std::uint32_t chunk_base) {
-    if (r.format == FMT_DEC) return put_digits(p, chunk_base / 1000, 10);
-    if (r.format == FMT_HEX) return put_digits(p, chunk_base >> 12, 16);
+unsigned put_prefix(const rendering& how, char* p, std::uint32_t chunk_base) {
+    if (!how.octet_prefix) return put_digits(p, chunk_base / how.chunk, how.base);
     unsigned n = 0;
     for (int shift = 24; shift >= 8; shift -= 8) {
         n += put_digits(p + n, (chunk_base >> shift) & 0xff, 10);
@@ -85,21 +105,24 @@ unsigned put_prefix(const renderer& r, char* p, std::uint32_t chunk_base) {
 }
 
 // Writes v, v + step, ... up to last; returns the first value past last.
+// masked: an address whose last octet -e excludes is still written, but the
+// output does not advance past it, so the next address overwrites it.
 template <bool masked>
 std::uint64_t render_run(const renderer& r, std::uint64_t v, std::uint64_t last, std::uint64_t step,
                          out_buffer& out) {
     while (v <= last) {
-        const std::uint64_t chunk_base = v - v % r.chunk;
-        const std::uint64_t chunk_last = std::min(last, chunk_base + r.chunk - 1) - chunk_base;
-        char prefix[16] = {};
-        const unsigned prefix_len = put_prefix(r, prefix, static_cast<std::uint32_t>(chunk_base));
+        const std::uint64_t chunk_base = v - v % r.how.chunk;
+        // Positions within the chunk, from v's to the last one to write.
+        const std::uint64_t last_pos = std::min(last, chunk_base + r.how.chunk - 1) - chunk_base;
+        char prefix[PREFIX_SLOT] = {};
+        const unsigned prefix_len =
+            put_prefix(r.how, prefix, static_cast<std::uint32_t>(chunk_base));
         const cell* cells =
             prefix_len == 0 ? r.lead : r.follow;  // dotted never has an empty prefix
         std::uint64_t i = v - chunk_base;
-        while (i <= chunk_last) {
-            // One reservation per SPAN positions bounds what one pass can add.
+        while (i <= last_pos) {
             char* p = out_reserve(out);
-            const std::uint64_t stop = std::min(chunk_last, i + SPAN - 1);
+            const std::uint64_t stop = std::min(last_pos, i + SPAN - 1);
             for (; i <= stop; i += step) {
                 std::memcpy(p, prefix, sizeof prefix);
                 std::memcpy(p + prefix_len, cells[i].text, sizeof cells[i].text);
@@ -117,7 +140,10 @@ std::uint64_t render_run(const renderer& r, std::uint64_t v, std::uint64_t last,
 }  // namespace
 
 void walk_range(const run_settings& settings, ipv4_addr start, ipv4_addr end, out_buffer& out) {
-    static_assert(SPAN * 16 + 16 <= OUT_RESERVE_MAX, "one pass must fit in one reservation");
+    static_assert(SPAN * PREFIX_SLOT + PREFIX_SLOT <= OUT_RESERVE_MAX,
+                  "one pass must fit in one reservation");
+    // Static: its two cell tables are 64 KiB, too much for the stack, and
+    // rebuilt by every call, so the walk is not reentrant.
     static renderer r;
     const std::uint64_t step = static_cast<std::uint32_t>(settings.increment);
     if (!settings.exclude_on) {
@@ -128,12 +154,12 @@ void walk_range(const run_settings& settings, ipv4_addr start, ipv4_addr end, ou
     exclude_lookup lookup;
     build_exclude_lookup(settings.exclude_table, lookup);
     build_renderer(r, settings, &lookup);
-    // The first three octets are fixed within a /24: test them once per /24,
+    // The leading octets are fixed within a /24: test them once per /24,
     // jumping as exclusion_skip would; the last octet is masked per address.
     std::uint64_t v = start;
     while (v <= end) {
         auto current = static_cast<ipv4_addr>(v);
-        if (exclusion_skip_fast(current, lookup, 3))
+        if (exclusion_skip_fast(current, lookup, FIXED_OCTETS))
             v = std::uint64_t{current} + step;
         else
             v = render_run<true>(r, v, std::min<std::uint64_t>(end, current | 0xffu), step, out);

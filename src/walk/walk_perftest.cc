@@ -3,17 +3,19 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 
+#include <cstdint>
 #include <cstdlib>
 
-#include "cli/walk.h"
+#include "walk/walk.h"
 
 namespace vozad {
 namespace {
 
 out_buffer& null_out() {
     static out_buffer out;
-    out.fd = open("/dev/null", O_WRONLY);
-    if (out.fd < 0) std::abort();
+    const int fd = open("/dev/null", O_WRONLY);
+    if (fd < 0) std::abort();
+    out_open(out, fd);
     return out;
 }
 
@@ -33,7 +35,8 @@ void bm_walk(benchmark::State& state) {
         walk(s, start, end, out);
         out_flush(out);
     }
-    state.SetItemsProcessed(state.iterations() * ((end - start) / s.increment + 1));
+    const auto visits = (end - start) / static_cast<std::uint32_t>(s.increment) + 1;
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(visits));
 }
 
 void formats(benchmark::internal::Benchmark* b) {

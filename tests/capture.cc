@@ -1,0 +1,30 @@
+#include "capture.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+namespace vozad_test {
+
+std::string file_contents(int fd) {
+    std::string bytes;
+    char chunk[65536];
+    ssize_t n;
+    for (off_t at = 0; (n = pread(fd, chunk, sizeof chunk, at)) > 0; at += n)
+        bytes.append(chunk, static_cast<std::size_t>(n));
+    return bytes;
+}
+
+std::string capture_walk(walk_fn walk, const vozad::run_settings& settings, vozad::ipv4_addr start,
+                         vozad::ipv4_addr end) {
+    static const int fd = memfd_create("walk", 0);
+    static vozad::out_buffer out;
+    if (fd < 0 || ftruncate(fd, 0) != 0 || lseek(fd, 0, SEEK_SET) != 0) std::abort();
+    out_open(out, fd);
+    walk(settings, start, end, out);
+    out_flush(out);
+    return file_contents(fd);
+}
+
+}  // namespace vozad_test

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+
+#include "addr/addr_text.h"
+#include "cli/settings.h"
+#include "out/out_buffer.h"
+
+namespace vozad_test {
+
+using walk_fn = void (*)(const vozad::run_settings&, vozad::ipv4_addr, vozad::ipv4_addr,
+                         vozad::out_buffer&);
+
+// Every byte of the file behind fd, read from its start.
+std::string file_contents(int fd);
+
+// Runs one walk into a memory file, flushes it and returns its bytes. Reuses
+// one memory file and one buffer for the whole process, so it is cheap to
+// call in a loop and not reentrant.
+std::string capture_walk(walk_fn walk, const vozad::run_settings& settings, vozad::ipv4_addr start,
+                         vozad::ipv4_addr end);
+
+}  // namespace vozad_test
