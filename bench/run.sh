@@ -1,22 +1,28 @@
 #!/usr/bin/env bash
 # Runs each workload beside its yardstick, interleaved, and prints a table of
-# median ratios against the targets. Usage: bench/run.sh [RUNS [PIPE_PAIRS]]   (defaults 11 and 15)
-# Needs: cmake, Google Benchmark (libbenchmark-dev), seq, yes, pv, GNU time.
+# each side's best time and their ratio against the target; also redraws
+# bench/peers.svg. Usage: bench/run.sh [RUNS]   (default 9, at least 9)
+# Needs: cmake, Google Benchmark (libbenchmark-dev), bc, seq, pv, GNU time, and
+# the peers iprange, masscan and nmap, which run only in their list modes.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-runs=${1:-11}
-[ "$runs" -ge 5 ] || { echo "at least 5 runs" >&2; exit 2; }
-pairs=${2:-15}
-[ "$pairs" -ge 10 ] || { echo "at least 10 pairs" >&2; exit 2; }
+runs=${1:-9}
+[ "$runs" -ge 9 ] || { echo "at least 9 runs" >&2; exit 2; }
+for tool in bc seq pv iprange masscan nmap /usr/bin/time; do
+    command -v "$tool" >/dev/null || { echo "bench/run.sh needs $tool" >&2; exit 2; }
+done
 
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DVOZAD_BENCH=ON -DVOZAD_TESTS=OFF >/dev/null
 cmake --build build-bench -j "$(nproc)" >/dev/null
 vz=build-bench/vozad
 yard=build-bench/printf_walk
+producer=build-bench/write_limit
+disk_file=build-bench/out.bench   # on the work tree's filesystem
+shm_file=/dev/shm/vozad.bench
+trap 'rm -f "$disk_file" "$shm_file"' EXIT
 
-# Seconds one command takes, as a decimal. eval and bash's own clock rather than
-# bash -c and date: their start-up would count against both sides alike and
-# hide the faster one's time.
+# Seconds one command takes. eval and bash's own clock rather than bash -c and
+# date: their start-up would count against both sides alike.
 seconds() {
     local t0 t1
     t0=$EPOCHREALTIME
@@ -24,73 +30,108 @@ seconds() {
     t1=$EPOCHREALTIME
     echo "$t1 - $t0" | bc
 }
-median() { sort -g | awk '{a[NR] = $1} END {print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2}'; }
+least() { sort -g | head -1; }
 
-# Times A and B n times each, alternating; prints "median_a median_b".
+# Times A and B n times each, alternating, running PREP untimed before each;
+# prints each side's best time. Other load on a shared machine only adds time.
 side_by_side() {
-    local a=$1 b=$2 n=$3 i ta=() tb=()
+    local a=$1 b=$2 n=$3 prep=${4:-:} i ta=() tb=()
     for ((i = 0; i < n; i++)); do
+        eval "$prep"
         ta+=("$(seconds "$a")")
+        eval "$prep"
         tb+=("$(seconds "$b")")
     done
-    echo "$(printf '%s\n' "${ta[@]}" | median) $(printf '%s\n' "${tb[@]}" | median)"
+    echo "$(printf '%s\n' "${ta[@]}" | least) $(printf '%s\n' "${tb[@]}" | least)"
 }
 
 same_bytes() { cmp -s <(bash -c "$1") <(bash -c "$2") && echo yes || echo NO; }
+same_text() { [ "$1" = "$2" ] && echo "yes ($1)" || echo "NO ($1 vs $2)"; }
 
 rows=()
-# row NAME VOZAD YARDSTICK RUNS KIND TARGET IDENTICAL
+peer_bars=()
+# row NAME VOZAD YARDSTICK KIND TARGET IDENTICAL [PREP]
 #   KIND faster: ratio = yardstick time / vozad time, must be >= TARGET
 #   KIND slower: ratio = vozad time / yardstick time, must be <= TARGET
 row() {
-    local name=$1 a=$2 b=$3 n=$4 kind=$5 target=$6 identical=$7 ma mb ratio ok
-    read -r ma mb < <(side_by_side "$a" "$b" "$n")
+    local name=$1 a=$2 b=$3 kind=$4 target=$5 identical=$6 prep=${7:-:} ta tb ratio ok
+    read -r ta tb < <(side_by_side "$a" "$b" "$runs" "$prep")
     if [ "$kind" = faster ]; then
-        ratio=$(echo "scale=2; $mb / $ma" | bc)
+        ratio=$(echo "scale=2; $tb / $ta" | bc)
         ok=$(echo "$ratio >= $target" | bc)
         target=">= ${target}x"
     else
-        ratio=$(echo "scale=2; $ma / $mb" | bc)
+        ratio=$(echo "scale=2; $ta / $tb" | bc)
         ok=$(echo "$ratio <= $target" | bc)
         target="<= ${target}x"
     fi
-    rows+=("$(printf '| %s | %ss | %ss | %sx | %s | %s | %s |' "$name" "$ma" "$mb" "$ratio" "$target" \
-        "$identical" "$([ "$ok" = 1 ] && echo met || echo MISSED)")")
+    rows+=("$(printf '| %s | %ss | %ss | %sx | %s | %s | %s |' "$name" "$ta" "$tb" "$ratio" \
+        "$target" "$identical" "$([ "$ok" = 1 ] && echo met || echo MISSED)")")
+    last_times="$ta $tb"
 }
 
 row "vozad 10.0.0.0/8 vs printf walk" \
-    "$vz 10.0.0.0/8 >/dev/null" "$yard 10.0.0.0 10.255.255.255 >/dev/null" "$runs" faster 100 \
+    "$vz 10.0.0.0/8 >/dev/null" "$yard 10.0.0.0 10.255.255.255 >/dev/null" faster 100 \
     "$(same_bytes "$vz 10.0.0.0/8" "$yard 10.0.0.0 10.255.255.255")"
 row "vozad -f dec 0.0.0.0 3.255.255.255 vs seq" \
-    "$vz -f dec 0.0.0.0 3.255.255.255 >/dev/null" "seq 0 67108863 >/dev/null" "$runs" faster 5 \
+    "$vz -f dec 0.0.0.0 3.255.255.255 >/dev/null" "seq 0 67108863 >/dev/null" faster 5 \
     "$(same_bytes "$vz -f dec 0.0.0.0 3.255.255.255" "seq 0 67108863")"
 row "vozad -f hex 0.0.0.0 3.255.255.255 vs printf %lx walk" \
     "$vz -f hex 0.0.0.0 3.255.255.255 >/dev/null" "$yard 0.0.0.0 3.255.255.255 1 hex >/dev/null" \
-    "$runs" faster 50 \
-    "$(same_bytes "$vz -f hex 0.0.0.0 3.255.255.255" "$yard 0.0.0.0 3.255.255.255 1 hex")"
+    faster 50 "$(same_bytes "$vz -f hex 0.0.0.0 3.255.255.255" "$yard 0.0.0.0 3.255.255.255 1 hex")"
 row "vozad -i 3 0.0.0.0/6 vs printf walk, step 3" \
-    "$vz -i 3 0.0.0.0/6 >/dev/null" "$yard 0.0.0.0 3.255.255.255 3 >/dev/null" "$runs" faster 100 \
+    "$vz -i 3 0.0.0.0/6 >/dev/null" "$yard 0.0.0.0 3.255.255.255 3 >/dev/null" faster 100 \
     "$(same_bytes "$vz -i 3 0.0.0.0/6" "$yard 0.0.0.0 3.255.255.255 3")"
 row "vozad -e ...5,77,200 10.0.0.0/8 vs vozad 10.0.0.0/8" \
-    "$vz -e ...5,77,200 10.0.0.0/8 >/dev/null" "$vz 10.0.0.0/8 >/dev/null" "$runs" slower 1.5 \
+    "$vz -e ...5,77,200 10.0.0.0/8 >/dev/null" "$vz 10.0.0.0/8 >/dev/null" slower 1.5 \
     "$(same_bytes "$vz -e ...5,77,200 10.0.0.0/8" "$vz 10.0.0.0/8 | grep -Ev '\\.(5|77|200)\$'")"
+
 bytes=$($vz 0.0.0.0/6 | wc -c)
-row "vozad 0.0.0.0/6 \\| pv vs yes \\| pv, same bytes" \
-    "$vz 0.0.0.0/6 | pv -q >/dev/null" "yes | pv -q -S -s $bytes >/dev/null" "$pairs" faster 0.95 "-"
+"$vz" 0.0.0.0/6 >"$disk_file"
+"$vz" 0.0.0.0/6 | cmp -s - "$disk_file" && into_file=yes || into_file=NO
+row "vozad 0.0.0.0/6 > FILE (work tree) vs write_limit, 256 KiB pieces" \
+    "$vz 0.0.0.0/6 >$disk_file" "$producer $bytes 262144 >$disk_file" faster 0.75 "$into_file" \
+    "rm -f $disk_file"
+row "vozad 0.0.0.0/6 > FILE (/dev/shm) vs write_limit, 256 KiB pieces" \
+    "$vz 0.0.0.0/6 >$shm_file" "$producer $bytes 262144 >$shm_file" faster 0.75 "-" \
+    "rm -f $shm_file"
+row "vozad 0.0.0.0/6 \\| pv vs write_limit, 32 KiB pieces \\| pv" \
+    "$vz 0.0.0.0/6 | pv -q >/dev/null" "$producer $bytes 32768 | pv -q >/dev/null" faster 0.85 "-"
+
+# The peers, in their list modes only: nothing is sent anywhere.
+count=$($vz 10.0.0.0/8 | wc -l)
+row "vozad 10.0.0.0/8 \\| wc -l vs iprange -1" \
+    "$vz 10.0.0.0/8 | wc -l >/dev/null" "echo 10.0.0.0/8 | iprange -1 | wc -l >/dev/null" \
+    faster 10 "$(same_bytes "$vz 10.0.0.0/8" "echo 10.0.0.0/8 | iprange -1")"
+peer_bars+=("iprange -1, 10.0.0.0/8 $last_times")
+row "vozad 10.0.0.0/8 \\| wc -l vs masscan -sL" \
+    "$vz 10.0.0.0/8 | wc -l >/dev/null" "masscan -sL 10.0.0.0/8 2>/dev/null | wc -l >/dev/null" \
+    faster 10 "$(same_text "$count" "$(masscan -sL 10.0.0.0/8 2>/dev/null | wc -l)") lines"
+peer_bars+=("masscan -sL, 10.0.0.0/8 $last_times")
+row "vozad 10.0.0.0/16 \\| wc -l vs nmap -sL -n" \
+    "$vz 10.0.0.0/16 | wc -l >/dev/null" "nmap -sL -n 10.0.0.0/16 | wc -l >/dev/null" \
+    faster 10 "$(same_text 65536 "$(nmap -sL -n 10.0.0.0/16 | grep -c 'scan report')") lines"
+peer_bars+=("nmap -sL -n, 10.0.0.0/16 $last_times")
 
 rss=$(/usr/bin/time -f %M "$vz" 0.0.0.0/4 2>&1 >/dev/null)
 rss_ok=$([ "$rss" -le 4096 ] && echo met || echo MISSED)
+rss_file=$(/usr/bin/time -f %M "$vz" 0.0.0.0/4 2>&1 >"$disk_file")
+rm -f "$disk_file"
+rss_file_ok=$([ "$rss_file" -le 4096 ] && echo met || echo MISSED)
 
-echo "Medians of $runs interleaved runs ($pairs pairs for the pipe row); ratio > 1 means vozad is faster,"
-echo "except in the -e row, where it is vozad -e's time over vozad's."
+echo "Best of $runs interleaved runs each; ratio > 1 means vozad is faster, except in the -e row,"
+echo "where it is vozad -e's time over vozad's. The output rows compare byte rates of the same bytes."
 echo
 echo "| workload | vozad | yardstick | ratio | target | identical output | |"
 echo "|---|---|---|---|---|---|---|"
 printf '%s\n' "${rows[@]}"
 echo "| vozad 0.0.0.0/4 >/dev/null, peak RSS | ${rss} KiB | - | - | <= 4096 KiB | - | $rss_ok |"
+echo "| vozad 0.0.0.0/4 > FILE, peak RSS | ${rss_file} KiB | - | - | <= 4096 KiB | - | $rss_file_ok |"
 if command -v valgrind >/dev/null; then
     small=$(valgrind "$vz" 10.0.0.0/24 2>&1 >/dev/null | grep -o '[0-9,]* allocs' | head -1)
     large=$(valgrind "$vz" 10.0.0.0/14 2>&1 >/dev/null | grep -o '[0-9,]* allocs' | head -1)
     echo
     echo "Heap allocations (valgrind): a /24 makes $small, a /14 makes $large."
 fi
+
+bench/peers_svg.sh "${peer_bars[@]}" >bench/peers.svg
