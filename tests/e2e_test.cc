@@ -265,11 +265,11 @@ TEST(EndToEnd, MessagesBeginWithTheWholeInvocationName) {
     }
 }
 
-// The dotted list of 10.0.0.0/14, a dozen writes and more of any size.
-const std::string& list_of_slash_14() {
+// The dotted list of 10.0.0.0/12: a dozen writes and more of any size.
+const std::string& list_of_slash_12() {
     static const std::string list = [] {
         std::string s;
-        for (int b = 0; b < 4; ++b)
+        for (int b = 0; b < 16; ++b)
             for (int c = 0; c < 256; ++c)
                 for (int d = 0; d < 256; ++d)
                     s += "10." + std::to_string(b) + '.' + std::to_string(c) + '.' +
@@ -294,7 +294,7 @@ std::string read_file(const std::string& path) {
 }
 
 TEST(EndToEnd, LongListIsTheSameBytesWhereverItGoes) {
-    const std::string& expected = list_of_slash_14();
+    const std::string& expected = list_of_slash_12();
     char path[] = "/tmp/vozad_e2e_XXXXXX";
     const int made = mkstemp(path);
     ASSERT_GE(made, 0);
@@ -312,7 +312,7 @@ TEST(EndToEnd, LongListIsTheSameBytesWhereverItGoes) {
     };
     for (const auto& tc : cases) {
         std::ofstream(path, std::ios::binary | std::ios::trunc) << tc.before;
-        const run_result r = run_program({"vz", "10.0.0.0/14"}, tc.options);
+        const run_result r = run_program({"vz", "10.0.0.0/12"}, tc.options);
         EXPECT_EQ(r.err, "") << tc.what;
         EXPECT_EQ(r.status, 0) << tc.what;
         if (tc.options.where == stdout_to::pipe) {
@@ -361,8 +361,8 @@ TEST(EndToEnd, GoneReaderEndsTheWalkBySigpipe) {
         run_options options;
         options.out_limit = 300000;
         options.sigpipe = parent;
-        const run_result r = run_program({"vz", "10.0.0.0/14"}, options);
-        const std::string& list = list_of_slash_14();
+        const run_result r = run_program({"vz", "10.0.0.0/12"}, options);
+        const std::string& list = list_of_slash_12();
         EXPECT_GE(r.out.size(), options.out_limit);
         EXPECT_TRUE(list.compare(0, r.out.size(), r.out) == 0) << "not a prefix of the list";
         EXPECT_EQ(r.err, "");

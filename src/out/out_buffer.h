@@ -16,8 +16,8 @@ struct out_buffer {
     const char* invocation_name = "vozad";  // heads the write error message
     write_plan plan;
     std::size_t len = 0;
-    // A page of carried-over tail can sit before a write's worth of new bytes.
-    char data[OUT_MAX_WRITE + OUT_RESERVE_MAX];
+    // Page-aligned, so the kernel copies from whole pages into whole pages.
+    alignas(4096) char data[OUT_MAX_WRITE + OUT_RESERVE_MAX];
 };
 
 // Points out at fd and sizes its writes for what fd is (probe_write_plan).

@@ -60,8 +60,8 @@ TEST(OutBuffer, WritesWholePagesOfWhereTheyLand) {
     ASSERT_EQ(out.plan.offset, 1000u);
     std::string expected = head;
     std::uint64_t writes_seen = 0;
-    for (int i = 0; i < 200000; ++i) {
-        const std::string piece = std::to_string(i * 7919) + (i % 3 ? "\n" : ",,,,,,,,,,");
+    for (int i = 0; i < 800000; ++i) {
+        const std::string piece = std::to_string(std::uint64_t{7919} * static_cast<unsigned>(i)) + (i % 3 ? "\n" : ",,,,,,,,,,");
         expected += piece;
         if (i % 5 == 0) {
             out_put(out, piece.data(), piece.size());

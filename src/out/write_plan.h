@@ -5,8 +5,9 @@
 
 namespace vozad {
 
-// Bytes that may be pending at most before a write: a file's write size.
-inline constexpr std::size_t OUT_MAX_WRITE = 256 * 1024;
+// The largest write, and a file's write size: into the page cache 1 MiB
+// measured a few percent faster than 256 or 512 KiB.
+inline constexpr std::size_t OUT_MAX_WRITE = 1024 * 1024;
 // Where fd 1 is neither a file nor a pipe whose size can be asked.
 inline constexpr std::size_t OUT_OTHER_WRITE = 32 * 1024;
 inline constexpr std::size_t OUT_DEFAULT_PAGE = 4096;
