@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "build_values.h"
 #include "run_program.h"
 
 namespace vozad_test {
@@ -27,7 +28,9 @@ const std::string usage =
     "\t-e <x.x.x,x.x>\texclude a range from the output, e.g. -e ..4. will\n"
     "\t\t\tnot print 192.168.4.[0-255]\n"
     "\t\n"
-    "\t\rReport bugs to the vozad maintainers\n";
+    "\t\rReport bugs to " +
+    expected_contact() + "\n";
+const std::string version = "vozad " + expected_version() + "\n";
 const std::string bad_delimiter = "vz: delimiter must be between 0 and 255\n";
 const std::string bad_increment = "vz: increment must be a positive integer\n";
 const std::string bad_address = "vz: bad IP address\n";
@@ -139,9 +142,9 @@ TEST(EndToEnd, FailuresAndUsage) {
         {{"--x"}, "", usage, 1},
         {{"10.0.0.1", "-d"}, "", bad_address, 1},
         {{"-d"}, "", usage, 1},
-        {{"-v"}, "vozad 1.0.0\n", "", 0},
-        {{"-v", "-x"}, "vozad 1.0.0\n", "", 0},
-        {{"-cv", "1", "2", "3"}, "vozad 1.0.0\n", "", 0},
+        {{"-v"}, version, "", 0},
+        {{"-v", "-x"}, version, "", 0},
+        {{"-cv", "1", "2", "3"}, version, "", 0},
         {{"-x", "-v"}, "", usage, 1},
         {{"-d", "300", "-v"}, "", bad_delimiter, 1},
     });
@@ -227,7 +230,7 @@ TEST(EndToEnd, Exclusions) {
         {{"-e", "1.2.3.4.", "10.0.0.0/31"}, "10.0.0.0\n10.0.0.1\n", "", 0},
         {{"-e", ".....", "10.0.0.0/31"}, "10.0.0.0\n10.0.0.1\n", "", 0},
         {{"-e", "1000", "-v"}, "", long_value, 1},
-        {{"-v", "-e", "1000"}, "vozad 1.0.0\n", "", 0},
+        {{"-v", "-e", "1000"}, version, "", 0},
     });
 }
 

@@ -61,7 +61,8 @@ TEST(OutBuffer, WritesWholePagesOfWhereTheyLand) {
     std::string expected = head;
     std::uint64_t writes_seen = 0;
     for (int i = 0; i < 800000; ++i) {
-        const std::string piece = std::to_string(std::uint64_t{7919} * static_cast<unsigned>(i)) + (i % 3 ? "\n" : ",,,,,,,,,,");
+        const std::string piece = std::to_string(std::uint64_t{7919} * static_cast<unsigned>(i)) +
+                                  (i % 3 ? "\n" : ",,,,,,,,,,");
         expected += piece;
         if (i % 5 == 0) {
             out_put(out, piece.data(), piece.size());
