@@ -2,6 +2,8 @@
 # Runs each workload beside its yardstick, interleaved, and prints a table of
 # each side's best time and their ratio against the target; also redraws
 # bench/peers.svg. Usage: bench/run.sh [RUNS]   (default 9, at least 9)
+# VOZAD=PATH times that binary instead of this tree's Release build (the chart
+# is then left alone).
 # Needs: cmake, Google Benchmark (libbenchmark-dev), bc, seq, pv, GNU time, and
 # the peers iprange, masscan and nmap, which run only in their list modes.
 set -euo pipefail
@@ -14,7 +16,7 @@ done
 
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DVOZAD_BENCH=ON -DVOZAD_TESTS=OFF >/dev/null
 cmake --build build-bench -j "$(nproc)" >/dev/null
-vz=build-bench/vozad
+vz=${VOZAD:-build-bench/vozad}
 yard=build-bench/printf_walk
 producer=build-bench/write_limit
 disk_file=build-bench/out.bench   # on the work tree's filesystem
@@ -134,4 +136,4 @@ if command -v valgrind >/dev/null; then
     echo "Heap allocations (valgrind): a /24 makes $small, a /14 makes $large."
 fi
 
-bench/peers_svg.sh "${peer_bars[@]}" >bench/peers.svg
+[ -n "${VOZAD:-}" ] || bench/peers_svg.sh "${peer_bars[@]}" >bench/peers.svg
