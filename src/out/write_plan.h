@@ -5,9 +5,10 @@
 
 namespace vozad {
 
-// The largest write, and a file's write size: into the page cache 1 MiB
-// measured a few percent faster than 256 or 512 KiB.
-inline constexpr std::size_t OUT_MAX_WRITE = 1024 * 1024;
+// The largest write, and a file's write size. Into the page cache, 1 MiB
+// writes now and then cost several times as much (large folios), and 512 KiB
+// gained nothing over 256 KiB.
+inline constexpr std::size_t OUT_MAX_WRITE = 256 * 1024;
 // Where fd 1 is neither a file nor a pipe whose size can be asked.
 inline constexpr std::size_t OUT_OTHER_WRITE = 32 * 1024;
 inline constexpr std::size_t OUT_DEFAULT_PAGE = 4096;
