@@ -60,13 +60,20 @@ struct renderer {
     std::uint32_t keep[256];  // by last octet: all ones, or 0 where -e leaves it out
 };
 
-// Digits of x in the given base, no leading zeros; 0 gives no digits.
-unsigned put_digits(char* p, std::uint32_t x, std::uint32_t base) {
+// Digits of x in base, no leading zeros; 0 gives no digits.
+template <std::uint32_t base>
+unsigned put_digits_in(char* p, std::uint32_t x) {
     char tmp[16];
     unsigned n = 0;
     for (; x != 0; x /= base) tmp[n++] = "0123456789abcdef"[x % base];
     for (unsigned i = 0; i < n; ++i) p[i] = tmp[n - 1 - i];
     return n;
+}
+
+// The same for base 16 or 10, each with a constant divisor: a division by a
+// base known only at run time would cost a hardware divide per digit.
+unsigned put_digits(char* p, std::uint32_t x, std::uint32_t base) {
+    return base == 16 ? put_digits_in<16>(p, x) : put_digits_in<10>(p, x);
 }
 
 void set_cell(cell& c, std::uint32_t x, std::uint32_t base, unsigned width, char delimiter) {
