@@ -52,12 +52,12 @@ same_text() { [ "$1" = "$2" ] && echo "yes ($1)" || echo "NO ($1 vs $2)"; }
 
 rows=()
 peer_bars=()
-# row NAME VOZAD YARDSTICK KIND TARGET IDENTICAL [PREP]
+# row NAME VOZAD YARDSTICK KIND TARGET IDENTICAL [PREP [RUNS]]
 #   KIND faster: ratio = yardstick time / vozad time, must be >= TARGET
 #   KIND slower: ratio = vozad time / yardstick time, must be <= TARGET
 row() {
-    local name=$1 a=$2 b=$3 kind=$4 target=$5 identical=$6 prep=${7:-:} ta tb ratio ok
-    read -r ta tb < <(side_by_side "$a" "$b" "$runs" "$prep")
+    local name=$1 a=$2 b=$3 kind=$4 target=$5 identical=$6 prep=${7:-:} n=${8:-$runs} ta tb ratio ok
+    read -r ta tb < <(side_by_side "$a" "$b" "$n" "$prep")
     if [ "$kind" = faster ]; then
         ratio=$(echo "scale=2; $tb / $ta" | bc)
         ok=$(echo "$ratio >= $target" | bc)
@@ -88,17 +88,21 @@ row "vozad -e ...5,77,200 10.0.0.0/8 vs vozad 10.0.0.0/8" \
     "$vz -e ...5,77,200 10.0.0.0/8 >/dev/null" "$vz 10.0.0.0/8 >/dev/null" slower 1.5 \
     "$(same_bytes "$vz -e ...5,77,200 10.0.0.0/8" "$vz 10.0.0.0/8 | grep -Ev '\\.(5|77|200)\$'")"
 
+# Where a pipe's two ends land on the cores makes a run fast or slow, for
+# either side alike: the output rows take three times the runs.
+out_runs=$((runs * 3))
 bytes=$($vz 0.0.0.0/6 | wc -c)
 "$vz" 0.0.0.0/6 >"$disk_file"
 "$vz" 0.0.0.0/6 | cmp -s - "$disk_file" && into_file=yes || into_file=NO
 row "vozad 0.0.0.0/6 > FILE (work tree) vs write_limit, 256 KiB pieces" \
     "$vz 0.0.0.0/6 >$disk_file" "$producer $bytes 262144 >$disk_file" faster 0.75 "$into_file" \
-    "rm -f $disk_file"
+    "rm -f $disk_file" "$out_runs"
 row "vozad 0.0.0.0/6 > FILE (/dev/shm) vs write_limit, 256 KiB pieces" \
     "$vz 0.0.0.0/6 >$shm_file" "$producer $bytes 262144 >$shm_file" faster 0.75 "-" \
-    "rm -f $shm_file"
+    "rm -f $shm_file" "$out_runs"
 row "vozad 0.0.0.0/6 \\| pv vs write_limit, 32 KiB pieces \\| pv" \
-    "$vz 0.0.0.0/6 | pv -q >/dev/null" "$producer $bytes 32768 | pv -q >/dev/null" faster 0.85 "-"
+    "$vz 0.0.0.0/6 | pv -q >/dev/null" "$producer $bytes 32768 | pv -q >/dev/null" faster 0.85 "-" \
+    : "$out_runs"
 
 # The peers, in their list modes only: nothing is sent anywhere.
 count=$($vz 10.0.0.0/8 | wc -l)
@@ -121,8 +125,8 @@ rss_file=$(/usr/bin/time -f %M "$vz" 0.0.0.0/4 2>&1 >"$disk_file")
 rm -f "$disk_file"
 rss_file_ok=$([ "$rss_file" -le 4096 ] && echo met || echo MISSED)
 
-echo "Best of $runs interleaved runs each; ratio > 1 means vozad is faster, except in the -e row,"
-echo "where it is vozad -e's time over vozad's. The output rows compare byte rates of the same bytes."
+echo "Best of $runs interleaved runs each, $out_runs for the output rows, which compare byte rates of"
+echo "the same bytes. A ratio over 1 means vozad is faster, except in the -e row: vozad -e's time over vozad's."
 echo
 echo "| workload | vozad | yardstick | ratio | target | identical output | |"
 echo "|---|---|---|---|---|---|---|"
