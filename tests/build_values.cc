@@ -1,7 +1,6 @@
 #include "build_values.h"
 
-#include <fstream>
-#include <iterator>
+#include "capture.h"
 
 namespace vozad_test {
 
@@ -11,10 +10,7 @@ const std::string& expected_version() {
 }
 
 const std::string& expected_contact() {
-    static const std::string contact = [] {
-        std::ifstream in(VOZAD_CONTACT_FILE, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }();
+    static const std::string contact = file_contents(VOZAD_CONTACT_FILE);
     return contact;
 }
 

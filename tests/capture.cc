@@ -1,5 +1,6 @@
 #include "capture.h"
 
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -13,6 +14,14 @@ std::string file_contents(int fd) {
     ssize_t n;
     for (off_t at = 0; (n = pread(fd, chunk, sizeof chunk, at)) > 0; at += n)
         bytes.append(chunk, static_cast<std::size_t>(n));
+    return bytes;
+}
+
+std::string file_contents(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return {};
+    std::string bytes = file_contents(fd);
+    close(fd);
     return bytes;
 }
 

@@ -14,6 +14,9 @@ using walk_fn = void (*)(const vozad::run_settings&, vozad::ipv4_addr, vozad::ip
 // Every byte of the file behind fd, read from its start.
 std::string file_contents(int fd);
 
+// Every byte of the file at path; empty when it cannot be opened.
+std::string file_contents(const std::string& path);
+
 // Runs one walk into a memory file, flushes it and returns its bytes. Reuses
 // one memory file and one buffer for the whole process, so it is cheap to
 // call in a loop and not reentrant.

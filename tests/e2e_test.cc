@@ -5,11 +5,11 @@
 #include <csignal>
 #include <cstdio>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "build_values.h"
+#include "capture.h"
 #include "run_program.h"
 
 namespace vozad_test {
@@ -291,11 +291,6 @@ run_options to(stdout_to where, const std::string& path = "",
     return o;
 }
 
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 TEST(EndToEnd, LongListIsTheSameBytesWhereverItGoes) {
     const std::string& expected = list_of_slash_12();
     char path[] = "/tmp/vozad_e2e_XXXXXX";
@@ -322,7 +317,7 @@ TEST(EndToEnd, LongListIsTheSameBytesWhereverItGoes) {
             EXPECT_TRUE(r.out == expected) << tc.what;
         }
         if (tc.options.where == stdout_to::file) {
-            const std::string bytes = read_file(path);
+            const std::string bytes = file_contents(path);
             EXPECT_EQ(bytes.size(), tc.before.size() + expected.size()) << tc.what;
             EXPECT_TRUE(bytes == tc.before + expected) << tc.what;
         }

@@ -11,11 +11,11 @@ namespace vozad {
 
 namespace {
 
-// Writes the first n pending bytes, moving the plan's offset by what lands.
-void write_all(out_buffer& out, std::size_t n) {
+// Writes n pending bytes from data + from, moving the plan's offset by what lands.
+void write_all(out_buffer& out, std::size_t from, std::size_t n) {
     std::size_t done = 0;
     while (done < n) {
-        const ssize_t k = write(out.fd, out.data + done, n - done);
+        const ssize_t k = write(out.fd, out.data + from + done, n - done);
         if (k > 0) {
             done += static_cast<std::size_t>(k);
             out.plan.offset += static_cast<std::uint64_t>(k);
@@ -39,26 +39,25 @@ void out_open(out_buffer& out, int fd) {
 }
 
 void out_drain(out_buffer& out) {
-    for (std::size_t n; (n = bytes_to_write(out.plan, out.len, false)) != 0;) {
-        write_all(out, n);
-        // What is left is short of a write: cheap to carry over.
-        std::memmove(out.data, out.data + n, out.len - n);
-        out.len -= n;
-    }
+    std::size_t done = 0;
+    for (std::size_t n; (n = bytes_to_write(out.plan, out.len - done, false)) != 0; done += n)
+        write_all(out, done, n);
+    // What is left is short of a write: cheap to carry over, once.
+    std::memmove(out.data, out.data + done, out.len - done);
+    out.len -= done;
 }
 
 void out_flush(out_buffer& out) {
-    write_all(out, bytes_to_write(out.plan, out.len, true));
+    write_all(out, 0, bytes_to_write(out.plan, out.len, true));
     out.len = 0;
 }
 
 void out_put(out_buffer& out, const char* bytes, std::size_t n) {
     while (n > 0) {
-        if (out.len >= out.plan.write_size) out_drain(out);
-        const std::size_t room = out.plan.write_size - out.len;
-        const std::size_t take = n < room ? n : room;
-        std::memcpy(out.data + out.len, bytes, take);
-        out.len += take;
+        const std::size_t take = n < OUT_RESERVE_MAX ? n : OUT_RESERVE_MAX;
+        char* p = out_reserve(out);
+        std::memcpy(p, bytes, take);
+        out_commit(out, p + take);
         bytes += take;
         n -= take;
     }

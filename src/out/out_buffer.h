@@ -32,14 +32,6 @@ void out_drain(out_buffer& out);
 // no write call.
 void out_flush(out_buffer& out);
 
-// Appends n bytes, draining as they pile up.
-void out_put(out_buffer& out, const char* bytes, std::size_t n);
-
-inline void out_byte(out_buffer& out, char c) {
-    if (out.len >= out.plan.write_size) out_drain(out);
-    out.data[out.len++] = c;
-}
-
 // Reservation: out_reserve drains if need be and returns where the next
 // OUT_RESERVE_MAX bytes may be written; the writer then appends at most that
 // many and hands the end of what it wrote to out_commit.
@@ -49,6 +41,15 @@ inline char* out_reserve(out_buffer& out) {
 }
 inline void out_commit(out_buffer& out, const char* end) {
     out.len = static_cast<std::size_t>(end - out.data);
+}
+
+// Appends n bytes, or one, through reservations.
+void out_put(out_buffer& out, const char* bytes, std::size_t n);
+
+inline void out_byte(out_buffer& out, char c) {
+    char* p = out_reserve(out);
+    *p = c;
+    out_commit(out, p + 1);
 }
 
 }  // namespace vozad
