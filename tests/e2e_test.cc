@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -268,17 +269,21 @@ TEST(EndToEnd, MessagesBeginWithTheWholeInvocationName) {
     }
 }
 
+// The dotted list of count addresses from 10.0.0.0, one a line.
+std::string list_from_10(std::uint32_t count) {
+    std::string s;
+    char line[20];
+    for (std::uint32_t v = 0; v < count; ++v) {
+        const int n =
+            std::snprintf(line, sizeof line, "10.%u.%u.%u\n", v >> 16, (v >> 8) & 0xff, v & 0xff);
+        s.append(line, static_cast<std::size_t>(n));
+    }
+    return s;
+}
+
 // The dotted list of 10.0.0.0/12: a dozen writes and more of any size.
 const std::string& list_of_slash_12() {
-    static const std::string list = [] {
-        std::string s;
-        for (int b = 0; b < 16; ++b)
-            for (int c = 0; c < 256; ++c)
-                for (int d = 0; d < 256; ++d)
-                    s += "10." + std::to_string(b) + '.' + std::to_string(c) + '.' +
-                         std::to_string(d) + '\n';
-        return s;
-    }();
+    static const std::string list = list_from_10(1u << 20);
     return list;
 }
 
@@ -365,6 +370,47 @@ TEST(EndToEnd, GoneReaderEndsTheWalkBySigpipe) {
         EXPECT_TRUE(list.compare(0, r.out.size(), r.out) == 0) << "not a prefix of the list";
         EXPECT_EQ(r.err, "");
         EXPECT_EQ(r.status, 128 + SIGPIPE) << static_cast<int>(parent);
+    }
+}
+
+// A socket's reader may go away with bytes unread (the next write then fails
+// with ECONNRESET) or shut its reading side (EPIPE): either way vozad ends as
+// a pipe's writer does, by SIGPIPE and silently. Some shells build pipelines
+// from socketpairs. Repeated: which error comes first depends on timing.
+TEST(EndToEnd, GoneSocketReaderEndsTheWalkBySigpipe) {
+    const std::string& list = list_of_slash_12();
+    for (const at_limit then : {at_limit::close, at_limit::shut_read}) {
+        for (int run = 0; run < 30; ++run) {
+            run_options options;
+            options.where = stdout_to::socket;
+            options.out_limit = 300000;
+            options.then = then;
+            const run_result r = run_program({"vz", "10.0.0.0/12"}, options);
+            ASSERT_GE(r.out.size(), options.out_limit);
+            ASSERT_TRUE(list.compare(0, r.out.size(), r.out) == 0) << "not a prefix of the list";
+            ASSERT_EQ(r.err, "") << "run " << run;
+            ASSERT_EQ(r.status, 128 + SIGPIPE) << "run " << run;
+        }
+    }
+}
+
+// A parent may hand over its pipe or socket non-blocking; the description is
+// shared, so vozad waits for room rather than failing or changing the flags.
+TEST(EndToEnd, NonBlockingOutputIsWaitedOn) {
+    const std::string expected = list_from_10(1u << 18);
+    for (const stdout_to where : {stdout_to::pipe, stdout_to::socket}) {
+        run_options options;
+        options.where = where;
+        options.nonblocking = true;
+        options.read_size = 4096;
+        options.read_pause_us = 50;
+        const run_result r = run_program({"vz", "10.0.0.0/14"}, options);
+        const char* what = where == stdout_to::pipe ? "pipe" : "socket";
+        EXPECT_EQ(r.out.size(), expected.size()) << what;
+        EXPECT_TRUE(r.out == expected) << what;
+        EXPECT_EQ(r.err, "") << what;
+        EXPECT_EQ(r.status, 0) << what;
+        EXPECT_TRUE(r.still_nonblocking) << what;
     }
 }
 

@@ -2,25 +2,66 @@
 
 #include <poll.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <cstdlib>
+#include <sstream>
+
+#include "capture.h"
 
 extern char** environ;
 
 namespace vozad_test {
 
+namespace {
+
+const std::vector<std::string>& emulator() {
+    static const std::vector<std::string> words = [] {
+        std::vector<std::string> w;
+        std::istringstream lines(file_contents(VOZAD_EMULATOR_FILE));
+        for (std::string line; std::getline(lines, line);)
+            if (!line.empty()) w.push_back(line);
+        return w;
+    }();
+    return words;
+}
+
+// qemu's user mode hands the program its own argv[0] only when told to.
+bool emulator_takes_argv0() {
+    if (emulator().empty()) return false;
+    const std::string& e = emulator().front();
+    return e.find("qemu-") != std::string::npos;
+}
+
+}  // namespace
+
+std::vector<std::string> program_command() {
+    std::vector<std::string> c = emulator();
+    c.push_back(VOZAD_BINARY);
+    return c;
+}
+
 run_result run_program(const std::vector<std::string>& argv, const run_options& options) {
-    int out_pipe[2];
+    int out_pair[2];  // [0] the parent reads, [1] becomes the child's fd 1
     int err_pipe[2];
-    if (pipe2(out_pipe, O_CLOEXEC) != 0 || pipe2(err_pipe, O_CLOEXEC) != 0) std::abort();
+    if (options.where == stdout_to::socket) {
+        if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, out_pair) != 0) std::abort();
+    } else if (pipe2(out_pair, O_CLOEXEC) != 0) {
+        std::abort();
+    }
+    if (pipe2(err_pipe, O_CLOEXEC) != 0) std::abort();
+    if (options.nonblocking &&
+        fcntl(out_pair[1], F_SETFL, fcntl(out_pair[1], F_GETFL) | O_NONBLOCK) != 0)
+        std::abort();
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     switch (options.where) {
         case stdout_to::pipe:
-            posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 1);
+        case stdout_to::socket:
+            posix_spawn_file_actions_adddup2(&actions, out_pair[1], 1);
             break;
         case stdout_to::dev_full:
             posix_spawn_file_actions_addopen(&actions, 1, "/dev/full", O_WRONLY, 0);
@@ -51,38 +92,73 @@ run_result run_program(const std::vector<std::string>& argv, const run_options& 
     action.sa_handler = options.sigpipe == sigpipe_as::ignored ? SIG_IGN : SIG_DFL;
     sigaction(SIGPIPE, &action, &old_action);
 
+    // Under an emulator: EMULATOR... [-0 ARGV0] BINARY ARGS...
+    const bool emulated = !emulator().empty();
+    std::vector<std::string> words = emulator();
+    if (emulator_takes_argv0()) {
+        words.push_back("-0");
+        words.push_back(argv.empty() ? std::string() : argv[0]);
+    }
+    if (emulated) words.push_back(VOZAD_BINARY);  // in argv[0]'s place
+    words.insert(words.end(), argv.begin() + (emulated && !argv.empty() ? 1 : 0), argv.end());
     std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    for (const std::string& a : words) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
+    const char* file = emulated ? args[0] : VOZAD_BINARY;
     pid_t pid;
-    const int spawned = posix_spawn(&pid, VOZAD_BINARY, &actions, &attr, args.data(), environ);
+    const int spawned = posix_spawnp(&pid, file, &actions, &attr, args.data(), environ);
     sigaction(SIGPIPE, &old_action, nullptr);
     if (spawned != 0) std::abort();
     posix_spawnattr_destroy(&attr);
     posix_spawn_file_actions_destroy(&actions);
-    close(out_pipe[1]);
+    // The child's end stays open here only to look at its flags afterwards;
+    // then the end of standard output is the end of the run, not EOF.
+    const int kept_end = options.nonblocking ? out_pair[1] : -1;
+    if (kept_end < 0) close(out_pair[1]);
     close(err_pipe[1]);
 
     run_result r;
-    pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
+    pollfd fds[2] = {{out_pair[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
     std::string* sinks[2] = {&r.out, &r.err};
-    int open_fds = 2;
-    char chunk[65536];
-    while (open_fds > 0) {
-        if (poll(fds, 2, -1) < 0) continue;
+    std::vector<char> chunk(options.read_size);
+    bool exited = false;
+    int wstatus = 0;
+    int shut_end = -1;
+    while (fds[0].fd >= 0 || fds[1].fd >= 0) {
+        // With the child's end kept open, stdout never reaches EOF: once the
+        // child has gone, read what is left without waiting.
+        const int wait_ms = exited ? 0 : -1;
+        const int ready = poll(fds, 2, wait_ms);
+        if (ready < 0) continue;
+        if (ready == 0) break;
         for (int i = 0; i < 2; ++i) {
             if (fds[i].fd < 0 || fds[i].revents == 0) continue;
-            const ssize_t n = read(fds[i].fd, chunk, sizeof chunk);
-            if (n > 0) sinks[i]->append(chunk, static_cast<std::size_t>(n));
-            if (n <= 0 || (i == 0 && r.out.size() >= options.out_limit)) {
+            if (i == 0 && options.read_pause_us != 0) usleep(options.read_pause_us);
+            const ssize_t n = read(fds[i].fd, chunk.data(), chunk.size());
+            if (n > 0) sinks[i]->append(chunk.data(), static_cast<std::size_t>(n));
+            const bool limit = i == 0 && n > 0 && r.out.size() >= options.out_limit;
+            if (limit && options.then == at_limit::shut_read) {
+                shutdown(fds[0].fd, SHUT_RD);
+                shut_end = fds[0].fd;  // closed once the child has gone
+                fds[0].fd = -1;
+            } else if (limit || n <= 0) {
                 close(fds[i].fd);
                 fds[i].fd = -1;
-                --open_fds;
+                if (i == 1 && kept_end >= 0) {
+                    waitpid(pid, &wstatus, 0);
+                    exited = true;
+                }
             }
         }
     }
-    int wstatus = 0;
-    waitpid(pid, &wstatus, 0);
+    if (!exited) waitpid(pid, &wstatus, 0);
+    for (const pollfd& p : fds)
+        if (p.fd >= 0) close(p.fd);
+    if (shut_end >= 0) close(shut_end);
+    if (kept_end >= 0) {
+        r.still_nonblocking = (fcntl(kept_end, F_GETFL) & O_NONBLOCK) != 0;
+        close(kept_end);
+    }
     r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
     return r;
 }

@@ -1,8 +1,10 @@
 #include "out/out_buffer.h"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +12,27 @@
 namespace vozad {
 
 namespace {
+
+[[noreturn]] void write_failed(const out_buffer& out, int error) {
+    std::fprintf(stderr, "%s: write error: %s\n", out.invocation_name, std::strerror(error));
+    std::exit(1);
+}
+
+// A gone reader: a pipe says EPIPE, a socket may say ECONNRESET first (its
+// reader closed with bytes unread), and a shut-down socket says EPIPE without
+// the signal. Each ends vozad as the kernel ends it for a pipe.
+[[noreturn]] void reader_gone(const out_buffer& out, int error) {
+    std::raise(SIGPIPE);  // default and unblocked since start-up
+    write_failed(out, error);
+}
+
+// Waits until a non-blocking descriptor takes bytes again; the flags belong
+// to the open file description the parent shares, so they stay as they are.
+void wait_writable(const out_buffer& out) {
+    pollfd p = {out.fd, POLLOUT, 0};
+    while (poll(&p, 1, -1) < 0)
+        if (errno != EINTR) write_failed(out, errno);
+}
 
 // Writes n pending bytes from data + from, moving the plan's offset by what lands.
 void write_all(out_buffer& out, std::size_t from, std::size_t n) {
@@ -21,12 +44,14 @@ void write_all(out_buffer& out, std::size_t from, std::size_t n) {
             out.plan.offset += static_cast<std::uint64_t>(k);
             continue;
         }
-        if (k == 0) errno = ENOSPC;  // no progress: never spin on it
-        if (errno != EINTR) {
-            std::fprintf(stderr, "%s: write error: %s\n", out.invocation_name,
-                         std::strerror(errno));
-            std::exit(1);
+        const int error = k == 0 ? ENOSPC : errno;  // no progress: never spin on it
+        if (error == EINTR) continue;
+        if (error == EAGAIN || error == EWOULDBLOCK) {
+            wait_writable(out);
+            continue;
         }
+        if (error == EPIPE || error == ECONNRESET) reader_gone(out, error);
+        write_failed(out, error);
     }
 }
 

@@ -24,8 +24,10 @@ struct out_buffer {
 void out_open(out_buffer& out, int fd);
 
 // Writes whole pages while plan.write_size or more bytes are pending, keeping
-// the tail. Writes loop over short writes and EINTR; any other failure is
-// reported as "NAME: write error: REASON" and ends the process with status 1.
+// the tail. Writes loop over short writes and EINTR, and wait in poll(2)
+// while a non-blocking fd is full. A gone reader (EPIPE, ECONNRESET) ends the
+// process by SIGPIPE; any other failure is reported as "NAME: write error:
+// REASON" and ends the process with status 1.
 void out_drain(out_buffer& out);
 
 // Writes every pending byte, failing as out_drain does. Nothing pending means
