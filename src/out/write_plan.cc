@@ -27,11 +27,8 @@ write_plan probe_write_plan(int fd) {
     } else {
 #ifdef F_GETPIPE_SZ
         const int capacity = fcntl(fd, F_GETPIPE_SZ);
-        if (capacity > 0) {
-            std::size_t half = static_cast<std::size_t>(capacity) / 2;
-            if (half > OUT_MAX_WRITE) half = OUT_MAX_WRITE;
-            plan.write_size = half - half % plan.page;
-        }
+        if (capacity > 0)
+            plan.write_size = pipe_write_size(static_cast<std::size_t>(capacity), plan.page);
 #endif
     }
     // Pages larger than the usual write size still get whole-page writes.
@@ -46,6 +43,13 @@ write_plan probe_write_plan(int fd) {
         if (at > 0) plan.offset = static_cast<std::uint64_t>(at);
     }
     return plan;
+}
+
+std::size_t pipe_write_size(std::size_t capacity, std::size_t page) {
+    std::size_t half = capacity / 2;
+    if (half > OUT_MAX_WRITE) half = OUT_MAX_WRITE;
+    half -= half % page;
+    return half < page ? page : half;
 }
 
 std::size_t bytes_to_write(const write_plan& plan, std::size_t n, bool last) {

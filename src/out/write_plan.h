@@ -22,11 +22,16 @@ struct write_plan {
 };
 
 // Looks at fd once. A regular file or a block device gets OUT_MAX_WRITE; a
-// pipe half its capacity in whole pages, at least one; anything else
-// OUT_OTHER_WRITE. The offset is the file's size under O_APPEND, else the
-// descriptor's position, else 0. Never fails: a descriptor it cannot inspect
-// counts as "anything else", and its faults show at the first write.
+// pipe pipe_write_size of its capacity; anything else OUT_OTHER_WRITE, or one
+// page where a page is larger (64 KiB pages: every write is at least a page).
+// The offset is the file's size under O_APPEND, else the descriptor's
+// position, else 0. Never fails: a descriptor it cannot inspect counts as
+// "anything else", and its faults show at the first write.
 write_plan probe_write_plan(int fd);
+
+// A pipe's write size: half its capacity, so the reader drains one half while
+// vozad fills the other, at most OUT_MAX_WRITE, in whole pages, at least one.
+std::size_t pipe_write_size(std::size_t capacity, std::size_t page);
 
 // How many of n pending bytes to write now: all of them when last, none
 // while n < write_size, else round_down(offset + write_size, page) - offset,

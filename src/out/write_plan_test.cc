@@ -43,7 +43,28 @@ TEST(BytesToWrite, EndsEveryWriteButTheLastOnAPageBoundary) {
     }
 }
 
+TEST(PipeWriteSize, HalfTheCapacityInWholePagesBetweenOnePageAndTheCap) {
+    const struct {
+        std::size_t capacity, page, size;
+    } cases[] = {
+        {65536, 4096, 32768},            // the default pipe
+        {4096, 4096, 4096},              // one page: the floor
+        {12288, 4096, 4096},             // half is 1.5 pages
+        {1048576, 4096, OUT_MAX_WRITE},  // capped
+        {1048576, 65536, OUT_MAX_WRITE},
+        {65536, 65536, 65536},  // one 64 KiB page: the floor again
+        {524288, 65536, 262144},
+        {196608, 65536, 65536},
+        {1, 4096, 4096},
+    };
+    for (const auto& tc : cases)
+        EXPECT_EQ(pipe_write_size(tc.capacity, tc.page), tc.size)
+            << "capacity " << tc.capacity << " page " << tc.page;
+}
+
 // A descriptor of each kind stdout can be, and what the probe makes of it.
+// Every expectation comes from this system's page size and the pipe sizes
+// the kernel really gave, so the table holds with 4 KiB and 64 KiB pages.
 TEST(ProbeWritePlan, SizesWritesForWhatTheDescriptorIs) {
     const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
     char path[] = "/tmp/vozad_probe_XXXXXX";
@@ -56,11 +77,15 @@ TEST(ProbeWritePlan, SizesWritesForWhatTheDescriptorIs) {
     const int appending = open(path, O_WRONLY | O_APPEND);
     const int seeked = open(path, O_WRONLY);
     ASSERT_EQ(lseek(seeked, 600, SEEK_SET), 600);
-    int small_pipe[2], default_pipe[2], sockets[2];
+    int small_pipe[2], default_pipe[2], large_pipe[2], sockets[2];
     ASSERT_EQ(pipe(small_pipe), 0);
     ASSERT_EQ(pipe(default_pipe), 0);
-    ASSERT_EQ(fcntl(small_pipe[1], F_SETPIPE_SZ, 4096), 4096);
-    const auto default_size = static_cast<std::size_t>(fcntl(default_pipe[1], F_GETPIPE_SZ));
+    ASSERT_EQ(pipe(large_pipe), 0);
+    // The kernel rounds a request up to whole pages of its own, at least one.
+    ASSERT_GT(fcntl(small_pipe[1], F_SETPIPE_SZ, 4096), 0);
+    ASSERT_GT(fcntl(large_pipe[1], F_SETPIPE_SZ, 1 << 20), 0);
+    const auto pipe_size = [](int fd) { return static_cast<std::size_t>(fcntl(fd, F_GETPIPE_SZ)); };
+    const std::size_t other = OUT_OTHER_WRITE < page ? page : OUT_OTHER_WRITE;
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sockets), 0);
     const int null = open("/dev/null", O_WRONLY);
     const int closed = open("/dev/null", O_WRONLY);
@@ -75,21 +100,50 @@ TEST(ProbeWritePlan, SizesWritesForWhatTheDescriptorIs) {
         {"file", plain, OUT_MAX_WRITE, 0},
         {"file under O_APPEND", appending, OUT_MAX_WRITE, 1000},
         {"file at 600", seeked, OUT_MAX_WRITE, 600},
-        {"pipe of 4096", small_pipe[1], page, 0},
-        {"default pipe", default_pipe[1], default_size / 2 / page * page, 0},
-        {"socket", sockets[0], OUT_OTHER_WRITE, 0},
-        {"/dev/null", null, OUT_OTHER_WRITE, 0},
-        {"closed", closed, OUT_OTHER_WRITE, 0},
+        {"small pipe", small_pipe[1], pipe_write_size(pipe_size(small_pipe[1]), page), 0},
+        {"default pipe", default_pipe[1], pipe_write_size(pipe_size(default_pipe[1]), page), 0},
+        {"1 MiB pipe", large_pipe[1], OUT_MAX_WRITE, 0},
+        {"socket", sockets[0], other, 0},
+        {"/dev/null", null, other, 0},
+        {"closed", closed, other, 0},
     };
     for (const auto& tc : cases) {
         const write_plan plan = probe_write_plan(tc.fd);
         EXPECT_EQ(plan.write_size, tc.write_size) << tc.what;
         EXPECT_EQ(plan.offset, tc.offset) << tc.what;
         EXPECT_EQ(plan.page, page) << tc.what;
+        EXPECT_GE(plan.write_size, plan.page) << tc.what;
     }
     for (int fd : {plain, appending, seeked, small_pipe[0], small_pipe[1], default_pipe[0],
-                   default_pipe[1], sockets[0], sockets[1], null})
+                   default_pipe[1], large_pipe[0], large_pipe[1], sockets[0], sockets[1], null})
         close(fd);
+    std::remove(path);
+}
+
+// Past 4 GiB on a 32-bit system the probe must still see the file's size and
+// position, or writes stop ending on page boundaries.
+TEST(ProbeWritePlan, SeesSizesAndOffsetsBeyondFourGiB) {
+    char path[] = "/tmp/vozad_large_XXXXXX";
+    const int made = mkstemp(path);
+    ASSERT_GE(made, 0);
+    const std::uint64_t five_gib = std::uint64_t{5} << 30;
+    const std::uint64_t three_gib = std::uint64_t{3} << 30;
+    ASSERT_EQ(ftruncate(made, static_cast<off_t>(five_gib)), 0);  // sparse
+    close(made);
+    const int appending = open(path, O_WRONLY | O_APPEND);
+    const int seeked = open(path, O_WRONLY);
+    ASSERT_EQ(lseek(seeked, static_cast<off_t>(three_gib + 1000), SEEK_SET),
+              static_cast<off_t>(three_gib + 1000));
+    const write_plan at_end = probe_write_plan(appending);
+    EXPECT_EQ(at_end.write_size, OUT_MAX_WRITE);
+    EXPECT_EQ(at_end.offset, five_gib);
+    const write_plan inside = probe_write_plan(seeked);
+    EXPECT_EQ(inside.write_size, OUT_MAX_WRITE);
+    EXPECT_EQ(inside.offset, three_gib + 1000);
+    EXPECT_EQ((inside.offset + bytes_to_write(inside, OUT_MAX_WRITE, false)) % inside.page, 0u)
+        << "the first write ends on a page boundary";
+    close(appending);
+    close(seeked);
     std::remove(path);
 }
 
