@@ -92,7 +92,8 @@ TEST(WalkRange, MatchesThePlainWalkOnRandomRanges) {
     const int delimiters[] = {0, 10, 44, 255};
     const std::int32_t steps[] = {1, 2, 3, 255, 256, 65537, 2147483647};
     const std::uint64_t max_visits = 200000;
-    for (int n = 0; n < 600; ++n) {
+    // VOZAD_PROPERTY_CASES (600 unless configured lower for a slow machine).
+    for (int n = 0; n < VOZAD_PROPERTY_CASES; ++n) {
         const int format = static_cast<int>(rng() % 4);
         const int delimiter = delimiters[rng() % 4];
         const std::int32_t step = steps[rng() % 7];
