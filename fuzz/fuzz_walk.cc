@@ -19,23 +19,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::memcpy(&start, data, 4);
     std::memcpy(&length, data + 4, 2);
     std::memcpy(&raw_step, data + 8, 4);
-    static vozad::run_settings s;
-    s = vozad::run_settings{};
-    s.format = data[6] % 5;
-    s.delimiter = data[7];
+    static vozad::exclude_table table;
+    vozad::walk_spec s;
+    s.format = static_cast<vozad::addr_format>(data[6] % (vozad::FMT_COUNT + 1));
+    s.delimiter = static_cast<char>(data[7]);
     // Steps from 1 to 2^31 - 1, small ones most often.
-    s.increment =
-        static_cast<std::int32_t>(data[12] & 1 ? raw_step % 300 + 1 : raw_step % 2147483647u + 1);
+    s.step = data[12] & 1 ? raw_step % 300 + 1 : raw_step % 2147483647u + 1;
     const std::uint64_t visits = length % 2048 + 1;
-    const std::uint64_t span = std::min<std::uint64_t>(
-        (visits - 1) * static_cast<std::uint32_t>(s.increment), 0xffffffffu - start);
+    const std::uint64_t span = std::min<std::uint64_t>((visits - 1) * s.step, 0xffffffffu - start);
     const auto end = static_cast<vozad::ipv4_addr>(start + span);
     if (data[12] & 2) {
         std::string pattern(reinterpret_cast<const char*>(data + 13), size - 13);
         pattern = pattern.substr(0, pattern.find('\0'));
-        s.exclude_on = 1;
-        if (vozad::parse_exclusion(pattern.c_str(), s.exclude_table) != vozad::EXCLUSION_OK)
-            return 0;
+        if (vozad::parse_exclusion(pattern.c_str(), table) != vozad::EXCLUSION_OK) return 0;
+        s.exclude = &table;
     }
     if (vozad_test::capture_walk(vozad::walk_range, s, start, end) !=
         vozad_test::capture_walk(vozad::walk_range_plain, s, start, end))

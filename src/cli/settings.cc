@@ -4,11 +4,10 @@
 
 namespace vozad {
 
-int parse_format(std::string_view word) {
-    constexpr std::string_view words[] = {"hex", "dec", "dot"};
-    int i = 0;
-    while (i < 3 && word != words[i]) ++i;
-    return i;
+addr_format parse_format(std::string_view word) {
+    for (const format_row& row : FORMAT_ROWS)
+        if (word == row.word) return row.format;
+    return FMT_COUNT;
 }
 
 int read_number(std::string_view text) {

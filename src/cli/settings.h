@@ -4,11 +4,9 @@
 #include <string_view>
 
 #include "exclude/exclusion.h"
+#include "walk/format.h"
 
 namespace vozad {
-
-// The renderings, numbered in the order of the words that select them.
-enum addr_format { FMT_HEX = 0, FMT_DEC = 1, FMT_DOT = 2 };
 
 // The settings of one run, filled from the options.
 struct run_settings {
@@ -16,12 +14,13 @@ struct run_settings {
     int delimiter = '\n';
     int exclude_on = 0;
     std::int32_t increment = 1;
-    int format = FMT_DOT;                  // any value but FMT_HEX and FMT_DEC renders dotted
+    int format = FMT_DOT;                  // an addr_format; FMT_COUNT renders dotted
     vozad::exclude_table exclude_table{};  // consulted only once -e has filled it
 };
 
-// Returns 0, 1 or 2 for exactly "hex", "dec" or "dot", and 3 for any other word.
-int parse_format(std::string_view word);
+// Returns the format whose word (FORMAT_ROWS) is exactly word, and FMT_COUNT
+// for any other word.
+addr_format parse_format(std::string_view word);
 
 // Reads a number the way atoi does (leading white space, a sign, digits up to
 // the first other character, 0 without digits), saturating at INT_MIN/INT_MAX.

@@ -18,27 +18,6 @@ namespace vozad {
 
 namespace {
 
-// How one rendering splits an address into a chunk's prefix and a cell.
-struct rendering {
-    std::uint32_t base;
-    unsigned cell_width;  // digits of a cell after a prefix, zero-padded
-    unsigned chunk;       // addresses per chunk: base^cell_width, or 256 for dotted
-    bool octet_prefix;    // the prefix is the first three octets, each with its '.'
-};
-
-// One row per rendering, indexed by addr_format; adding a rendering is one row
-// here, a word in parse_format and a branch in the plain walk.
-constexpr rendering RENDERINGS[] = {
-    /* FMT_HEX */ {16, 3, 4096, false},
-    /* FMT_DEC */ {10, 3, 1000, false},
-    /* FMT_DOT */ {10, 1, 256, true},
-};
-
-// Every format but hex and dec renders dotted.
-const rendering& rendering_of(int format) {
-    return RENDERINGS[format == FMT_HEX || format == FMT_DEC ? format : FMT_DOT];
-}
-
 constexpr unsigned MAX_PREFIX = 12;  // "255.255.255."; "fffff" and "4294967" are shorter
 constexpr unsigned CELL_TEXT = 4;    // three digits and the delimiter
 // The prefix template: one copy of it, then a cell at prefix_len, never spill past it.
@@ -53,8 +32,16 @@ struct cell {
     std::uint32_t len;
 };
 
-struct renderer {
-    rendering how;
+constexpr bool rows_fit() {
+    for (const format_row& row : FORMAT_ROWS)
+        if (row.chunk > MAX_CHUNK || row.cell_width + 1 > CELL_TEXT) return false;
+    return true;
+}
+static_assert(rows_fit(), "every rendering's chunk and cell fit the tables");
+
+// This run's cells, rebuilt by every walk.
+struct cell_tables {
+    format_row how;
     cell lead[MAX_CHUNK];     // in the chunk holding 0: no prefix, no leading zeros
     cell follow[MAX_CHUNK];   // after a prefix: zero-padded to the cell width
     std::uint32_t keep[256];  // by last octet: all ones, or 0 where -e leaves it out
@@ -63,6 +50,7 @@ struct renderer {
 // Digits of x in base, no leading zeros; 0 gives no digits.
 template <std::uint32_t base>
 unsigned put_digits_in(char* p, std::uint32_t x) {
+    static_assert(base >= 2 && base <= 16, "digits 0-9 and a-f");
     char tmp[16];
     unsigned n = 0;
     for (; x != 0; x /= base) tmp[n++] = "0123456789abcdef"[x % base];
@@ -70,13 +58,19 @@ unsigned put_digits_in(char* p, std::uint32_t x) {
     return n;
 }
 
-// The same for base 16 or 10, each with a constant divisor: a division by a
-// base known only at run time would cost a hardware divide per digit.
-unsigned put_digits(char* p, std::uint32_t x, std::uint32_t base) {
-    return base == 16 ? put_digits_in<16>(p, x) : put_digits_in<10>(p, x);
+// The same for any base, each with a constant divisor: a division by a base
+// known only at run time would cost a hardware divide per digit.
+unsigned put_digits(char* p, std::uint32_t x, digit_base base) {
+    switch (base) {  // no default: a new base without its case does not compile
+        case BASE_HEX:
+            return put_digits_in<BASE_HEX>(p, x);
+        case BASE_DEC:
+            return put_digits_in<BASE_DEC>(p, x);
+    }
+    return 0;
 }
 
-void set_cell(cell& c, std::uint32_t x, std::uint32_t base, unsigned width, char delimiter) {
+void set_cell(cell& c, std::uint32_t x, digit_base base, unsigned width, char delimiter) {
     std::memset(c.text, 0, sizeof c.text);
     unsigned n = put_digits(c.text, x, base);
     if (n < width) {
@@ -88,9 +82,9 @@ void set_cell(cell& c, std::uint32_t x, std::uint32_t base, unsigned width, char
     c.len = n + 1;
 }
 
-void build_renderer(renderer& r, const run_settings& settings, const exclude_lookup* lookup) {
-    const char delimiter = static_cast<char>(settings.delimiter);
-    r.how = rendering_of(settings.format);
+void build_tables(cell_tables& r, const walk_spec& spec, const exclude_lookup* lookup) {
+    const char delimiter = spec.delimiter;
+    r.how = format_row_of(spec.format);
     for (unsigned i = 0; i < r.how.chunk; ++i) {
         set_cell(r.lead[i], i, r.how.base, 1, delimiter);
         set_cell(r.follow[i], i, r.how.base, r.how.cell_width, delimiter);
@@ -99,12 +93,14 @@ void build_renderer(renderer& r, const run_settings& settings, const exclude_loo
         r.keep[d] = lookup != nullptr && lookup->hit[3][d] ? 0 : ~std::uint32_t{0};
 }
 
-// Writes the leading text shared by the chunk starting at chunk_base; returns its length.
-unsigned put_prefix(const rendering& how, char* p, std::uint32_t chunk_base) {
+// Writes the leading text shared by the chunk starting at chunk_base; returns
+// its length. Inlined: as a call it costs 2% of a dotted walk with a step.
+[[gnu::always_inline]] inline unsigned put_prefix(const format_row& how, char* p,
+                                                  std::uint32_t chunk_base) {
     if (!how.octet_prefix) return put_digits(p, chunk_base / how.chunk, how.base);
     unsigned n = 0;
     for (int shift = 24; shift >= 8; shift -= 8) {
-        n += put_digits(p + n, (chunk_base >> shift) & 0xff, 10);
+        n += put_digits_in<BASE_DEC>(p + n, (chunk_base >> shift) & 0xff);
         if (((chunk_base >> shift) & 0xff) == 0) p[n++] = '0';
         p[n++] = '.';
     }
@@ -115,8 +111,8 @@ unsigned put_prefix(const rendering& how, char* p, std::uint32_t chunk_base) {
 // masked: an address whose last octet -e excludes is still written, but the
 // output does not advance past it, so the next address overwrites it.
 template <bool masked>
-std::uint64_t render_run(const renderer& r, std::uint64_t v, std::uint64_t last, std::uint64_t step,
-                         out_buffer& out) {
+std::uint64_t render_run(const cell_tables& r, std::uint64_t v, std::uint64_t last,
+                         std::uint64_t step, out_buffer& out) {
     while (v <= last) {
         const std::uint64_t chunk_base = v - v % r.how.chunk;
         // Positions within the chunk, from v's to the last one to write.
@@ -146,21 +142,21 @@ std::uint64_t render_run(const renderer& r, std::uint64_t v, std::uint64_t last,
 
 }  // namespace
 
-void walk_range(const run_settings& settings, ipv4_addr start, ipv4_addr end, out_buffer& out) {
+void walk_range(const walk_spec& spec, ipv4_addr start, ipv4_addr end, out_buffer& out) {
     static_assert(SPAN * PREFIX_SLOT + PREFIX_SLOT <= OUT_RESERVE_MAX,
                   "one pass must fit in one reservation");
     // Static: its two cell tables are 64 KiB, too much for the stack, and
     // rebuilt by every call, so the walk is not reentrant.
-    static renderer r;
-    const std::uint64_t step = static_cast<std::uint32_t>(settings.increment);
-    if (!settings.exclude_on) {
-        build_renderer(r, settings, nullptr);
+    static cell_tables r;
+    const std::uint64_t step = spec.step;
+    if (spec.exclude == nullptr) {
+        build_tables(r, spec, nullptr);
         render_run<false>(r, start, end, step, out);
         return;
     }
     exclude_lookup lookup;
-    build_exclude_lookup(settings.exclude_table, lookup);
-    build_renderer(r, settings, &lookup);
+    build_exclude_lookup(*spec.exclude, lookup);
+    build_tables(r, spec, &lookup);
     // The leading octets are fixed within a /24: test them once per /24,
     // jumping as exclusion_skip would; the last octet is masked per address.
     std::uint64_t v = start;

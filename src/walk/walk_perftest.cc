@@ -19,14 +19,15 @@ out_buffer& null_out() {
     return out;
 }
 
-template <void (*walk)(const run_settings&, ipv4_addr, ipv4_addr, out_buffer&)>
+template <void (*walk)(const walk_spec&, ipv4_addr, ipv4_addr, out_buffer&)>
 void bm_walk(benchmark::State& state) {
-    run_settings s;
-    s.format = static_cast<int>(state.range(0));
-    s.increment = static_cast<std::int32_t>(state.range(1));
+    static exclude_table table;
+    walk_spec s;
+    s.format = static_cast<addr_format>(state.range(0));
+    s.step = static_cast<std::uint32_t>(state.range(1));
     if (state.range(2)) {
-        parse_exclusion("...5,77,200", s.exclude_table);
-        s.exclude_on = 1;
+        parse_exclusion("...5,77,200", table);
+        s.exclude = &table;
     }
     out_buffer& out = null_out();
     const ipv4_addr start = 0x0a000000u;
@@ -35,7 +36,7 @@ void bm_walk(benchmark::State& state) {
         walk(s, start, end, out);
         out_flush(out);
     }
-    const auto visits = (end - start) / static_cast<std::uint32_t>(s.increment) + 1;
+    const auto visits = (end - start) / s.step + 1;
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(visits));
 }
 

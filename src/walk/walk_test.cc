@@ -13,21 +13,23 @@ namespace {
 
 using vozad_test::capture_walk;
 
-run_settings settings_of(int format, int delimiter, std::int32_t increment, const char* pattern) {
-    run_settings s;
+// A walk_spec; a pattern, when given, is parsed into table, which the spec points to.
+walk_spec spec_of(addr_format format, int delimiter, std::int32_t increment, const char* pattern,
+                  exclude_table& table) {
+    walk_spec s;
     s.format = format;
-    s.delimiter = delimiter;
-    s.increment = increment;
+    s.delimiter = static_cast<char>(delimiter);
+    s.step = static_cast<std::uint32_t>(increment);
     if (pattern != nullptr) {
-        if (parse_exclusion(pattern, s.exclude_table) != EXCLUSION_OK) std::abort();
-        s.exclude_on = 1;
+        if (parse_exclusion(pattern, table) != EXCLUSION_OK) std::abort();
+        s.exclude = &table;
     }
     return s;
 }
 
 TEST(WalkRange, RendersEveryFormatAcrossItsCarries) {
     const struct {
-        int format;
+        addr_format format;
         int delimiter;
         std::int32_t increment;
         const char* pattern;
@@ -45,7 +47,7 @@ TEST(WalkRange, RendersEveryFormatAcrossItsCarries) {
         {FMT_DEC, ',', 1, nullptr, 9, 10, "9,10,"},
         {FMT_DEC, ',', 7, nullptr, 990, 1020, "990,997,1004,1011,1018,"},
         {FMT_DEC, ',', 1, nullptr, 0xfffffffeu, 0xffffffffu, "4294967294,4294967295,"},
-        {3, '\0', 1, nullptr, 258, 258, std::string("0.0.1.2\0", 8)},
+        {FMT_COUNT, '\0', 1, nullptr, 258, 258, std::string("0.0.1.2\0", 8)},
         {FMT_DOT, 255, 2147483647, nullptr, 0, 0xffffffffu,
          "0.0.0.0\xff"
          "127.255.255.255\xff"
@@ -58,19 +60,20 @@ TEST(WalkRange, RendersEveryFormatAcrossItsCarries) {
         {FMT_DOT, '\n', 1, "255", 0xff000000u, 0xffffffffu, ""},
     };
     for (const auto& tc : cases) {
-        const run_settings s = settings_of(tc.format, tc.delimiter, tc.increment, tc.pattern);
+        exclude_table table;
+        const walk_spec s = spec_of(tc.format, tc.delimiter, tc.increment, tc.pattern, table);
         EXPECT_EQ(capture_walk(walk_range, s, tc.start, tc.end), tc.bytes) << tc.bytes;
         EXPECT_EQ(capture_walk(walk_range_plain, s, tc.start, tc.end), tc.bytes) << tc.bytes;
     }
 }
 
-// A pattern likely to hit the range: values taken from the start's own octets,
-// mixed with random ones and ones that never match.
 // A number below n.
 std::uint32_t pick(std::mt19937& rng, std::uint32_t n) {
     return static_cast<std::uint32_t>(rng() % n);
 }
 
+// A pattern likely to hit the range: values taken from the start's own octets,
+// mixed with random ones and ones that never match.
 std::string random_pattern(std::mt19937& rng, ipv4_addr near) {
     std::string p;
     const int groups = static_cast<int>(rng() % 5);
@@ -94,7 +97,8 @@ TEST(WalkRange, MatchesThePlainWalkOnRandomRanges) {
     const std::uint64_t max_visits = 200000;
     // VOZAD_PROPERTY_CASES (600 unless configured lower for a slow machine).
     for (int n = 0; n < VOZAD_PROPERTY_CASES; ++n) {
-        const int format = static_cast<int>(rng() % 4);
+        // Every rendering, and an unnamed word's FMT_COUNT.
+        const auto format = static_cast<addr_format>(rng() % (FMT_COUNT + 1));
         const int delimiter = delimiters[rng() % 4];
         const std::int32_t step = steps[rng() % 7];
         const auto ustep = static_cast<std::uint32_t>(step);
@@ -121,8 +125,9 @@ TEST(WalkRange, MatchesThePlainWalkOnRandomRanges) {
         const auto last = static_cast<ipv4_addr>(start + span);
         const std::string pattern = random_pattern(rng, first);
         const bool exclude = rng() % 2 == 0;
-        const run_settings s =
-            settings_of(format, delimiter, step, exclude ? pattern.c_str() : nullptr);
+        exclude_table table;
+        const walk_spec s =
+            spec_of(format, delimiter, step, exclude ? pattern.c_str() : nullptr, table);
         const std::string fast = capture_walk(walk_range, s, first, last);
         const std::string plain = capture_walk(walk_range_plain, s, first, last);
         ASSERT_TRUE(fast == plain)
