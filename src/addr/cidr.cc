@@ -3,7 +3,8 @@
 #include <bit>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
+
+#include "fail/fail.h"
 
 namespace vozad {
 
@@ -22,11 +23,6 @@ std::string_view first_piece(std::string_view s) {
     return {s.data(), n};
 }
 
-[[noreturn]] void cidr_fail(const char* message) {
-    std::fputs(message, stderr);
-    std::exit(1);
-}
-
 }  // namespace
 
 block_parts split_block(std::string_view operand) {
@@ -37,10 +33,11 @@ block_parts split_block(std::string_view operand) {
 }
 
 ipv4_addr cidr_block_end(ipv4_addr base, int prefix) {
-    if (static_cast<unsigned>(prefix) > 32) cidr_fail("CIDR offsets are between 0 and 32\n");
+    if (static_cast<unsigned>(prefix) > 32) fail_unprefixed("CIDR offsets are between 0 and 32\n");
     // 64 bits so that a /0 never shifts a 32-bit value by 32 places.
     const std::uint64_t size = std::uint64_t{1} << (32 - prefix);
-    if ((base & (size - 1)) != 0) cidr_fail("CIDR base address didn't start at subnet boundary\n");
+    if ((base & (size - 1)) != 0)
+        fail_unprefixed("CIDR base address didn't start at subnet boundary\n");
     return static_cast<ipv4_addr>(base + size - 1);
 }
 

@@ -1,8 +1,7 @@
 #include "cli/driver.h"
 
 #include <csignal>
-#include <cstdio>
-#include <cstdlib>
+#include <cstdint>
 #include <cstring>
 
 #include "addr/addr_text.h"
@@ -11,6 +10,7 @@
 #include "cli/settings.h"
 #include "cli/texts.h"
 #include "exclude/exclusion.h"
+#include "fail/fail.h"
 #include "out/out_buffer.h"
 #include "walk/walk.h"
 
@@ -18,17 +18,9 @@ namespace vozad {
 
 namespace {
 
-const char* invocation_name = "vozad";
-
-// Every failure of the driver leaves through one of these two.
-[[noreturn]] void fail(const char* text) {
-    std::fprintf(stderr, "%s: %s\n", invocation_name, text);
-    std::exit(1);
-}
-
 [[noreturn]] void usage() {
-    print_usage(invocation_name);
-    std::exit(1);
+    print_usage(fail_name());
+    fail_quietly();
 }
 
 // The text for a refused pattern; empty for EXCLUSION_OK, which is no failure.
@@ -67,8 +59,7 @@ address_range read_range(int operands, char* const operand[]) {
     return {base.value, cidr_block_end(base.value, read_number(parts.prefix))};
 }
 
-// Static: the table and the buffer are too large to want on the stack.
-run_settings settings;
+// Static: the buffer is too large to want on the stack.
 out_buffer out;
 
 }  // namespace
@@ -86,9 +77,9 @@ int vozad_main(int argc, char* argv[]) {
     sigemptyset(&pipe_only);
     sigaddset(&pipe_only, SIGPIPE);
     sigprocmask(SIG_UNBLOCK, &pipe_only, nullptr);
-    invocation_name = invocation_name_of(argc, argv);
-    out.invocation_name = invocation_name;
+    fail_set_name(invocation_name_of(argc, argv));
     out_open(out, 1);
+    run_settings settings;
 
     for (int c; (c = next_option(argc, argv)) != -1;) {
         switch (c) {
@@ -130,7 +121,12 @@ int vozad_main(int argc, char* argv[]) {
         out_put(out, block, std::strlen(block));
         out_byte(out, static_cast<char>(settings.delimiter));
     } else {
-        walk_range(settings, range.start, range.end, out);
+        walk_spec spec;
+        spec.format = static_cast<addr_format>(settings.format);
+        spec.delimiter = static_cast<char>(settings.delimiter);
+        spec.step = static_cast<std::uint32_t>(settings.increment);
+        spec.exclude = settings.exclude_on ? &settings.exclude_table : nullptr;
+        walk_range(spec, range.start, range.end, out);
     }
     out_flush(out);
     return 0;

@@ -5,25 +5,20 @@
 
 #include <cerrno>
 #include <csignal>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
+
+#include "fail/fail.h"
 
 namespace vozad {
 
 namespace {
 
-[[noreturn]] void write_failed(const out_buffer& out, int error) {
-    std::fprintf(stderr, "%s: write error: %s\n", out.invocation_name, std::strerror(error));
-    std::exit(1);
-}
-
 // A gone reader: a pipe says EPIPE, a socket may say ECONNRESET first (its
 // reader closed with bytes unread), and a shut-down socket says EPIPE without
 // the signal. Each ends vozad as the kernel ends it for a pipe.
-[[noreturn]] void reader_gone(const out_buffer& out, int error) {
+[[noreturn]] void reader_gone(int error) {
     std::raise(SIGPIPE);  // default and unblocked since start-up
-    write_failed(out, error);
+    fail_write(error);
 }
 
 // Waits until a non-blocking descriptor takes bytes again; the flags belong
@@ -31,7 +26,7 @@ namespace {
 void wait_writable(const out_buffer& out) {
     pollfd p = {out.fd, POLLOUT, 0};
     while (poll(&p, 1, -1) < 0)
-        if (errno != EINTR) write_failed(out, errno);
+        if (errno != EINTR) fail_write(errno);
 }
 
 // Writes n pending bytes from data + from, moving the plan's offset by what lands.
@@ -50,8 +45,8 @@ void write_all(out_buffer& out, std::size_t from, std::size_t n) {
             wait_writable(out);
             continue;
         }
-        if (error == EPIPE || error == ECONNRESET) reader_gone(out, error);
-        write_failed(out, error);
+        if (error == EPIPE || error == ECONNRESET) reader_gone(error);
+        fail_write(error);
     }
 }
 

@@ -13,7 +13,6 @@ inline constexpr std::size_t OUT_RESERVE_MAX = 8 * 1024;
 // as plan says. Invariant between calls: len < plan.write_size + OUT_RESERVE_MAX.
 struct out_buffer {
     int fd = 1;
-    const char* invocation_name = "vozad";  // heads the write error message
     write_plan plan;
     std::size_t len = 0;
     // Page-aligned, so the kernel copies from whole pages into whole pages.
@@ -27,7 +26,7 @@ void out_open(out_buffer& out, int fd);
 // the tail. Writes loop over short writes and EINTR, and wait in poll(2)
 // while a non-blocking fd is full. A gone reader (EPIPE, ECONNRESET) ends the
 // process by SIGPIPE; any other failure is reported as "NAME: write error:
-// REASON" and ends the process with status 1.
+// REASON" (fail_write).
 void out_drain(out_buffer& out);
 
 // Writes every pending byte, failing as out_drain does. Nothing pending means

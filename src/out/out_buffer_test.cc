@@ -11,6 +11,7 @@
 #include <string>
 
 #include "capture.h"
+#include "fail/fail.h"
 
 namespace vozad {
 namespace {
@@ -41,7 +42,7 @@ TEST(OutBufferDeathTest, AFailedWriteEndsWithStatusOne) {
     static out_buffer out;
     out.fd = open("/dev/full", O_WRONLY);
     ASSERT_GE(out.fd, 0);
-    out.invocation_name = "name";
+    fail_set_name("name");
     out_put(out, "x", 1);
     EXPECT_EXIT(out_flush(out), testing::ExitedWithCode(1),
                 "^name: write error: No space left on device\n$");

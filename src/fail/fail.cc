@@ -1,0 +1,40 @@
+#include "fail/fail.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace vozad {
+
+namespace {
+const char* name = "vozad";
+}  // namespace
+
+void fail_set_name(const char* invocation_name) {
+    name = invocation_name;
+}
+
+const char* fail_name() {
+    return name;
+}
+
+void fail(const char* text) {
+    std::fprintf(stderr, "%s: %s\n", name, text);
+    fail_quietly();
+}
+
+void fail_unprefixed(const char* text) {
+    std::fputs(text, stderr);
+    fail_quietly();
+}
+
+void fail_write(int error) {
+    std::fprintf(stderr, "%s: write error: %s\n", name, std::strerror(error));
+    fail_quietly();
+}
+
+void fail_quietly() {
+    std::exit(1);
+}
+
+}  // namespace vozad
