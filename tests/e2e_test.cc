@@ -6,12 +6,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "build_values.h"
 #include "capture.h"
 #include "run_program.h"
+#include "texts_agree.h"
 
 namespace vozad_test {
 namespace {
@@ -56,10 +58,11 @@ std::string repeat(const std::string& s, int n) {
 }
 
 struct e2e_case {
-    args argv;  // after argv[0], which is "vz"
-    std::string out;
+    args argv;        // after argv[0], which is "vz"
+    std::string out;  // what came through the pipe: nothing for other destinations
     std::string err;
     int status;
+    stdout_to where = stdout_to::pipe;
 };
 
 void expect_runs(const std::vector<e2e_case>& cases) {
@@ -68,7 +71,9 @@ void expect_runs(const std::vector<e2e_case>& cases) {
         argv.insert(argv.end(), tc.argv.begin(), tc.argv.end());
         std::string label;
         for (const std::string& a : tc.argv) label += a.substr(0, 30) + ' ';
-        const run_result r = run_program(argv);
+        run_options options;
+        options.where = tc.where;
+        const run_result r = run_program(argv, options);
         // Long outputs are compared whole but shown only in part.
         EXPECT_TRUE(r.out == tc.out)
             << label << "\n got: " << r.out.substr(0, 200) << "\n want: " << tc.out.substr(0, 200);
@@ -77,9 +82,9 @@ void expect_runs(const std::vector<e2e_case>& cases) {
     }
 }
 
-TEST(EndToEnd, RangesRenderingsAndDelimiters) {
+std::vector<e2e_case> range_cases() {
     const std::string three = "10.0.0.1 10.0.0.2 10.0.0.3";
-    expect_runs({
+    return {
         {{"10.0.0.1", "10.0.0.3"}, items({"10.0.0.1", "10.0.0.2", "10.0.0.3"}), "", 0},
         {{"-d", "44", "10.0.0.1", "10.0.0.3"}, "10.0.0.1,10.0.0.2,10.0.0.3,", "", 0},
         {{"-d", "0", "10.0.0.1", "10.0.0.3"},
@@ -116,11 +121,15 @@ TEST(EndToEnd, RangesRenderingsAndDelimiters) {
         {{"-d", "44", "-d", "59", "10.0.0.1", "10.0.0.2"}, "10.0.0.1;10.0.0.2;", "", 0},
         {{"-cd", "44", "--", "10.0.0.0", "10.0.0.255"}, "10.0.0.0/24,", "", 0},
         {{"-", "10.0.0.1"}, "", bad_address, 1},
-    });
+    };
 }
 
-TEST(EndToEnd, FailuresAndUsage) {
-    expect_runs({
+TEST(EndToEnd, RangesRenderingsAndDelimiters) {
+    expect_runs(range_cases());
+}
+
+std::vector<e2e_case> failure_cases() {
+    return {
         {{"-d", "256", "10.0.0.1", "10.0.0.2"}, "", bad_delimiter, 1},
         {{"-d", "-1", "10.0.0.1", "10.0.0.2"}, "", bad_delimiter, 1},
         {{"-d", "99999999999", "10.0.0.1", "10.0.0.2"}, "", bad_delimiter, 1},
@@ -148,11 +157,15 @@ TEST(EndToEnd, FailuresAndUsage) {
         {{"-cv", "1", "2", "3"}, version, "", 0},
         {{"-x", "-v"}, "", usage, 1},
         {{"-d", "300", "-v"}, "", bad_delimiter, 1},
-    });
+    };
 }
 
-TEST(EndToEnd, BlocksAndCovering) {
-    expect_runs({
+TEST(EndToEnd, FailuresAndUsage) {
+    expect_runs(failure_cases());
+}
+
+std::vector<e2e_case> block_cases() {
+    return {
         {{"192.168.1.0/30"},
          items({"192.168.1.0", "192.168.1.1", "192.168.1.2", "192.168.1.3"}),
          "",
@@ -186,11 +199,15 @@ TEST(EndToEnd, BlocksAndCovering) {
          "",
          0},
         {{"-c", "10.0.0.2", "10.0.0.1"}, "", bad_order, 1},
-    });
+    };
 }
 
-TEST(EndToEnd, Exclusions) {
-    expect_runs({
+TEST(EndToEnd, BlocksAndCovering) {
+    expect_runs(block_cases());
+}
+
+std::vector<e2e_case> exclusion_cases() {
+    return {
         {{"-e", "..4.", "192.168.3.254", "192.168.5.1"},
          items({"192.168.3.254", "192.168.3.255", "192.168.5.0", "192.168.5.1"}),
          "",
@@ -232,23 +249,31 @@ TEST(EndToEnd, Exclusions) {
         {{"-e", ".....", "10.0.0.0/31"}, "10.0.0.0\n10.0.0.1\n", "", 0},
         {{"-e", "1000", "-v"}, "", long_value, 1},
         {{"-v", "-e", "1000"}, version, "", 0},
-    });
+    };
 }
 
-TEST(EndToEnd, HostileCommandLines) {
+TEST(EndToEnd, Exclusions) {
+    expect_runs(exclusion_cases());
+}
+
+std::vector<e2e_case> hostile_cases() {
     std::string every_byte;
     for (int b = 1; b < 256; ++b) every_byte += static_cast<char>(b);
     args many_delimiters(100000, "-d44");
     many_delimiters.back() = "-d59";
     many_delimiters.push_back("10.0.0.0/31");
-    expect_runs({
+    return {
         {{"-e", repeat(".", 10000), "10.0.0.0/31"}, "10.0.0.0\n10.0.0.1\n", "", 0},
         {{"-e", repeat("1,", 5000), "10.0.0.0/31"}, "", many_values, 1},
         {many_delimiters, "10.0.0.0;10.0.0.1;", "", 0},
         {{every_byte, "10.0.0.1"}, "", bad_address, 1},
         {{"10.0.0.1", every_byte}, "", bad_address, 1},
         {{every_byte}, "", bad_address, 1},  // byte 47 is '/': a block with a bad base
-    });
+    };
+}
+
+TEST(EndToEnd, HostileCommandLines) {
+    expect_runs(hostile_cases());
 }
 
 TEST(EndToEnd, MessagesBeginWithTheWholeInvocationName) {
@@ -330,31 +355,45 @@ TEST(EndToEnd, LongListIsTheSameBytesWhereverItGoes) {
     std::remove(path);
 }
 
-TEST(EndToEnd, FailedOutputIsReported) {
+std::vector<e2e_case> output_failure_cases() {
     const std::string full = "vz: write error: No space left on device\n";
     const std::string closed = "vz: write error: Bad file descriptor\n";
-    const struct {
-        args argv;
-        stdout_to where;
-        std::string err;
-        int status;
-    } cases[] = {
-        {{"10.0.0.0/8"}, stdout_to::dev_full, full, 1},
-        {{"10.0.0.0/31"}, stdout_to::dev_full, full, 1},
-        {{"-c", "10.0.0.0/8"}, stdout_to::dev_full, full, 1},
-        {{"-v"}, stdout_to::dev_full, full, 1},
-        {{"-e", "255", "255.0.0.0", "255.255.255.255"}, stdout_to::dev_full, "", 0},
-        {{"10.0.0.0/31"}, stdout_to::closed, closed, 1},
-        {{"10.0.0.0/8"}, stdout_to::closed, closed, 1},
-        {{"-v"}, stdout_to::closed, closed, 1},
+    return {
+        {{"10.0.0.0/8"}, "", full, 1, stdout_to::dev_full},
+        {{"10.0.0.0/31"}, "", full, 1, stdout_to::dev_full},
+        {{"-c", "10.0.0.0/8"}, "", full, 1, stdout_to::dev_full},
+        {{"-v"}, "", full, 1, stdout_to::dev_full},
+        {{"-e", "255", "255.0.0.0", "255.255.255.255"}, "", "", 0, stdout_to::dev_full},
+        {{"10.0.0.0/31"}, "", closed, 1, stdout_to::closed},
+        {{"10.0.0.0/8"}, "", closed, 1, stdout_to::closed},
+        {{"-v"}, "", closed, 1, stdout_to::closed},
     };
-    for (const auto& tc : cases) {
-        args argv{"vz"};
-        argv.insert(argv.end(), tc.argv.begin(), tc.argv.end());
-        const run_result r = run_program(argv, to(tc.where));
-        EXPECT_EQ(r.err, tc.err) << tc.argv[0];
-        EXPECT_EQ(r.status, tc.status) << tc.argv[0];
+}
+
+TEST(EndToEnd, FailedOutputIsReported) {
+    expect_runs(output_failure_cases());
+}
+
+// The man page's DIAGNOSTICS, as "vozad: TEXT" with the reason of a write
+// error left as "reason": every message of the tables above is there, and
+// every one there is met by some row.
+TEST(EndToEnd, EveryMessageIsInTheManPage) {
+    const std::set<std::string> documented = man_page_diagnostics();
+    ASSERT_FALSE(documented.empty());
+    std::set<std::string> met;
+    for (const auto& table : {range_cases(), failure_cases(), block_cases(), exclusion_cases(),
+                              hostile_cases(), output_failure_cases()}) {
+        for (const e2e_case& tc : table) {
+            if (tc.err.empty() || tc.err == usage) continue;
+            std::string m = tc.err.substr(0, tc.err.size() - 1);  // without its line feed
+            if (m.rfind("vz: ", 0) == 0) m = "vozad: " + m.substr(4);
+            const std::string write_error = "vozad: write error: ";
+            if (m.rfind(write_error, 0) == 0) m = write_error + "reason";
+            EXPECT_EQ(documented.count(m), 1u) << "not in the man page: " << m;
+            met.insert(m);
+        }
     }
+    for (const std::string& m : documented) EXPECT_EQ(met.count(m), 1u) << "no row meets: " << m;
 }
 
 TEST(EndToEnd, GoneReaderEndsTheWalkBySigpipe) {
