@@ -1,18 +1,44 @@
 #!/usr/bin/env bash
 # Runs each workload beside its yardstick, interleaved, and prints a table of
-# each side's best time and their ratio against the target; also redraws
-# bench/peers.svg. Usage: bench/run.sh [RUNS]   (default 9, at least 9)
-# VOZAD=PATH times that binary instead of this tree's Release build (the chart
-# is then left alone).
-# Needs: cmake, Google Benchmark (libbenchmark-dev), bc, seq, pv, GNU time, and
-# the peers iprange, masscan and nmap, which run only in their list modes.
+# each side's best time and their ratio against the target.
+# Usage: bench/run.sh [-n RUNS] [--chart] [ROW...]
+#   RUNS     runs per side (default 9, at least 9; the output rows take 3x)
+#   --chart  redraw bench/peers.svg from the peer rows
+#   ROW      only these rows (bench/run.sh --list names them); all by default
+# VOZAD=PATH times that binary instead of this tree's Release build.
+# Needs: cmake, Google Benchmark (libbenchmark-dev), bc, seq, pv and GNU time;
+# the peer rows run where the peer (iprange, masscan, nmap) is installed, in
+# its list mode only, and are skipped, with a note, where it is not.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-runs=${1:-9}
+all_rows=(walk dec hex step exclude file shm pipe iprange masscan nmap rss)
+runs=9 chart=0 wanted=()
+while [ $# -gt 0 ]; do
+    case $1 in
+        -n) runs=$2; shift 2 ;;
+        --chart) chart=1; shift ;;
+        --list) printf '%s\n' "${all_rows[@]}"; exit 0 ;;
+        -*) echo "usage: bench/run.sh [-n RUNS] [--chart] [ROW...]" >&2; exit 2 ;;
+        *) wanted+=("$1"); shift ;;
+    esac
+done
 [ "$runs" -ge 9 ] || { echo "at least 9 runs" >&2; exit 2; }
-for tool in bc seq pv iprange masscan nmap /usr/bin/time; do
+[ ${#wanted[@]} -gt 0 ] || wanted=("${all_rows[@]}")
+for w in "${wanted[@]}"; do
+    [[ " ${all_rows[*]} " == *" $w "* ]] || { echo "no row '$w' (rows: ${all_rows[*]})" >&2; exit 2; }
+done
+for tool in bc seq pv /usr/bin/time; do
     command -v "$tool" >/dev/null || { echo "bench/run.sh needs $tool" >&2; exit 2; }
 done
+wants() { [[ " ${wanted[*]} " == *" $1 "* ]]; }
+skipped=()
+# A peer row runs only where its peer is installed.
+peer_here() {
+    wants "$1" || return 1
+    command -v "$1" >/dev/null && return 0
+    skipped+=("$1 (not installed)")
+    return 1
+}
 
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DVOZAD_BENCH=ON -DVOZAD_TESTS=OFF >/dev/null
 cmake --build build-bench -j "$(nproc)" >/dev/null
@@ -72,58 +98,83 @@ row() {
     last_times="$ta $tb"
 }
 
-row "vozad 10.0.0.0/8 vs printf walk" \
-    "$vz 10.0.0.0/8 >/dev/null" "$yard 10.0.0.0 10.255.255.255 >/dev/null" faster 100 \
-    "$(same_bytes "$vz 10.0.0.0/8" "$yard 10.0.0.0 10.255.255.255")"
-row "vozad -f dec 0.0.0.0 3.255.255.255 vs seq" \
-    "$vz -f dec 0.0.0.0 3.255.255.255 >/dev/null" "seq 0 67108863 >/dev/null" faster 5 \
-    "$(same_bytes "$vz -f dec 0.0.0.0 3.255.255.255" "seq 0 67108863")"
-row "vozad -f hex 0.0.0.0 3.255.255.255 vs printf %lx walk" \
-    "$vz -f hex 0.0.0.0 3.255.255.255 >/dev/null" "$yard 0.0.0.0 3.255.255.255 1 hex >/dev/null" \
-    faster 50 "$(same_bytes "$vz -f hex 0.0.0.0 3.255.255.255" "$yard 0.0.0.0 3.255.255.255 1 hex")"
-row "vozad -i 3 0.0.0.0/6 vs printf walk, step 3" \
-    "$vz -i 3 0.0.0.0/6 >/dev/null" "$yard 0.0.0.0 3.255.255.255 3 >/dev/null" faster 100 \
-    "$(same_bytes "$vz -i 3 0.0.0.0/6" "$yard 0.0.0.0 3.255.255.255 3")"
-row "vozad -e ...5,77,200 10.0.0.0/8 vs vozad 10.0.0.0/8" \
-    "$vz -e ...5,77,200 10.0.0.0/8 >/dev/null" "$vz 10.0.0.0/8 >/dev/null" slower 1.5 \
-    "$(same_bytes "$vz -e ...5,77,200 10.0.0.0/8" "$vz 10.0.0.0/8 | grep -Ev '\\.(5|77|200)\$'")"
+if wants walk; then
+    row "vozad 10.0.0.0/8 vs printf walk" \
+        "$vz 10.0.0.0/8 >/dev/null" "$yard 10.0.0.0 10.255.255.255 >/dev/null" faster 100 \
+        "$(same_bytes "$vz 10.0.0.0/8" "$yard 10.0.0.0 10.255.255.255")"
+fi
+if wants dec; then
+    row "vozad -f dec 0.0.0.0 3.255.255.255 vs seq" \
+        "$vz -f dec 0.0.0.0 3.255.255.255 >/dev/null" "seq 0 67108863 >/dev/null" faster 5 \
+        "$(same_bytes "$vz -f dec 0.0.0.0 3.255.255.255" "seq 0 67108863")"
+fi
+if wants hex; then
+    row "vozad -f hex 0.0.0.0 3.255.255.255 vs printf %lx walk" \
+        "$vz -f hex 0.0.0.0 3.255.255.255 >/dev/null" "$yard 0.0.0.0 3.255.255.255 1 hex >/dev/null" \
+        faster 50 "$(same_bytes "$vz -f hex 0.0.0.0 3.255.255.255" "$yard 0.0.0.0 3.255.255.255 1 hex")"
+fi
+if wants step; then
+    row "vozad -i 3 0.0.0.0/6 vs printf walk, step 3" \
+        "$vz -i 3 0.0.0.0/6 >/dev/null" "$yard 0.0.0.0 3.255.255.255 3 >/dev/null" faster 100 \
+        "$(same_bytes "$vz -i 3 0.0.0.0/6" "$yard 0.0.0.0 3.255.255.255 3")"
+fi
+if wants exclude; then
+    row "vozad -e ...5,77,200 10.0.0.0/8 vs vozad 10.0.0.0/8" \
+        "$vz -e ...5,77,200 10.0.0.0/8 >/dev/null" "$vz 10.0.0.0/8 >/dev/null" slower 1.5 \
+        "$(same_bytes "$vz -e ...5,77,200 10.0.0.0/8" "$vz 10.0.0.0/8 | grep -Ev '\\.(5|77|200)\$'")"
+fi
 
 # Where a pipe's two ends land on the cores makes a run fast or slow, for
-# either side alike: the output rows take three times the runs.
+# either side alike: the output rows take three times the runs. The producer
+# writes in the pieces vozad's own probe picks for the same descriptor.
 out_runs=$((runs * 3))
 bytes=$($vz 0.0.0.0/6 | wc -c)
-"$vz" 0.0.0.0/6 >"$disk_file"
-"$vz" 0.0.0.0/6 | cmp -s - "$disk_file" && into_file=yes || into_file=NO
-row "vozad 0.0.0.0/6 > FILE (work tree) vs write_limit, 256 KiB pieces" \
-    "$vz 0.0.0.0/6 >$disk_file" "$producer $bytes 262144 >$disk_file" faster 0.75 "$into_file" \
-    "rm -f $disk_file" "$out_runs"
-row "vozad 0.0.0.0/6 > FILE (/dev/shm) vs write_limit, 256 KiB pieces" \
-    "$vz 0.0.0.0/6 >$shm_file" "$producer $bytes 262144 >$shm_file" faster 0.75 "-" \
-    "rm -f $shm_file" "$out_runs"
-row "vozad 0.0.0.0/6 \\| pv vs write_limit, 32 KiB pieces \\| pv" \
-    "$vz 0.0.0.0/6 | pv -q >/dev/null" "$producer $bytes 32768 | pv -q >/dev/null" faster 0.85 "-" \
-    : "$out_runs"
+if wants file; then
+    "$vz" 0.0.0.0/6 >"$disk_file"
+    "$vz" 0.0.0.0/6 | cmp -s - "$disk_file" && into_file=yes || into_file=NO
+    row "vozad 0.0.0.0/6 > FILE (work tree) vs write_limit, the same write size" \
+        "$vz 0.0.0.0/6 >$disk_file" "$producer $bytes >$disk_file" faster 0.75 "$into_file" \
+        "rm -f $disk_file" "$out_runs"
+fi
+if wants shm; then
+    row "vozad 0.0.0.0/6 > FILE (/dev/shm) vs write_limit, the same write size" \
+        "$vz 0.0.0.0/6 >$shm_file" "$producer $bytes >$shm_file" faster 0.75 "-" \
+        "rm -f $shm_file" "$out_runs"
+fi
+if wants pipe; then
+    row "vozad 0.0.0.0/6 \\| pv vs write_limit, the same write size \\| pv" \
+        "$vz 0.0.0.0/6 | pv -q >/dev/null" "$producer $bytes | pv -q >/dev/null" faster 0.85 "-" \
+        : "$out_runs"
+fi
 
 # The peers, in their list modes only: nothing is sent anywhere.
 count=$($vz 10.0.0.0/8 | wc -l)
-row "vozad 10.0.0.0/8 \\| wc -l vs iprange -1" \
-    "$vz 10.0.0.0/8 | wc -l >/dev/null" "echo 10.0.0.0/8 | iprange -1 | wc -l >/dev/null" \
-    faster 10 "$(same_bytes "$vz 10.0.0.0/8" "echo 10.0.0.0/8 | iprange -1")"
-peer_bars+=("iprange -1, 10.0.0.0/8 $last_times")
-row "vozad 10.0.0.0/8 \\| wc -l vs masscan -sL" \
-    "$vz 10.0.0.0/8 | wc -l >/dev/null" "masscan -sL 10.0.0.0/8 2>/dev/null | wc -l >/dev/null" \
-    faster 10 "$(same_text "$count" "$(masscan -sL 10.0.0.0/8 2>/dev/null | wc -l)") lines"
-peer_bars+=("masscan -sL, 10.0.0.0/8 $last_times")
-row "vozad 10.0.0.0/16 \\| wc -l vs nmap -sL -n" \
-    "$vz 10.0.0.0/16 | wc -l >/dev/null" "nmap -sL -n 10.0.0.0/16 | wc -l >/dev/null" \
-    faster 10 "$(same_text 65536 "$(nmap -sL -n 10.0.0.0/16 | grep -c 'scan report')") lines"
-peer_bars+=("nmap -sL -n, 10.0.0.0/16 $last_times")
+if peer_here iprange; then
+    row "vozad 10.0.0.0/8 \\| wc -l vs iprange -1" \
+        "$vz 10.0.0.0/8 | wc -l >/dev/null" "echo 10.0.0.0/8 | iprange -1 | wc -l >/dev/null" \
+        faster 10 "$(same_bytes "$vz 10.0.0.0/8" "echo 10.0.0.0/8 | iprange -1")"
+    peer_bars+=("iprange -1, 10.0.0.0/8 $last_times")
+fi
+if peer_here masscan; then
+    row "vozad 10.0.0.0/8 \\| wc -l vs masscan -sL" \
+        "$vz 10.0.0.0/8 | wc -l >/dev/null" "masscan -sL 10.0.0.0/8 2>/dev/null | wc -l >/dev/null" \
+        faster 10 "$(same_text "$count" "$(masscan -sL 10.0.0.0/8 2>/dev/null | wc -l)") lines"
+    peer_bars+=("masscan -sL, 10.0.0.0/8 $last_times")
+fi
+if peer_here nmap; then
+    row "vozad 10.0.0.0/16 \\| wc -l vs nmap -sL -n" \
+        "$vz 10.0.0.0/16 | wc -l >/dev/null" "nmap -sL -n 10.0.0.0/16 | wc -l >/dev/null" \
+        faster 10 "$(same_text 65536 "$(nmap -sL -n 10.0.0.0/16 | grep -c 'scan report')") lines"
+    peer_bars+=("nmap -sL -n, 10.0.0.0/16 $last_times")
+fi
 
-rss=$(/usr/bin/time -f %M "$vz" 0.0.0.0/4 2>&1 >/dev/null)
-rss_ok=$([ "$rss" -le 4096 ] && echo met || echo MISSED)
-rss_file=$(/usr/bin/time -f %M "$vz" 0.0.0.0/4 2>&1 >"$disk_file")
-rm -f "$disk_file"
-rss_file_ok=$([ "$rss_file" -le 4096 ] && echo met || echo MISSED)
+if wants rss; then
+    rss=$(/usr/bin/time -f %M "$vz" 0.0.0.0/4 2>&1 >/dev/null)
+    rows+=("| vozad 0.0.0.0/4 >/dev/null, peak RSS | ${rss} KiB | - | - | <= 4096 KiB | - | $([ "$rss" -le 4096 ] && echo met || echo MISSED) |")
+    rss=$(/usr/bin/time -f %M "$vz" 0.0.0.0/4 2>&1 >"$disk_file")
+    rm -f "$disk_file"
+    rows+=("| vozad 0.0.0.0/4 > FILE, peak RSS | ${rss} KiB | - | - | <= 4096 KiB | - | $([ "$rss" -le 4096 ] && echo met || echo MISSED) |")
+fi
 
 echo "Best of $runs interleaved runs each, $out_runs for the output rows, which compare byte rates of"
 echo "the same bytes. A ratio over 1 means vozad is faster, except in the -e row: vozad -e's time over vozad's."
@@ -131,13 +182,16 @@ echo
 echo "| workload | vozad | yardstick | ratio | target | identical output | |"
 echo "|---|---|---|---|---|---|---|"
 printf '%s\n' "${rows[@]}"
-echo "| vozad 0.0.0.0/4 >/dev/null, peak RSS | ${rss} KiB | - | - | <= 4096 KiB | - | $rss_ok |"
-echo "| vozad 0.0.0.0/4 > FILE, peak RSS | ${rss_file} KiB | - | - | <= 4096 KiB | - | $rss_file_ok |"
-if command -v valgrind >/dev/null; then
+[ ${#skipped[@]} -eq 0 ] || { echo; echo "Skipped: ${skipped[*]}."; }
+if wants rss && command -v valgrind >/dev/null; then
     small=$(valgrind "$vz" 10.0.0.0/24 2>&1 >/dev/null | grep -o '[0-9,]* allocs' | head -1)
     large=$(valgrind "$vz" 10.0.0.0/14 2>&1 >/dev/null | grep -o '[0-9,]* allocs' | head -1)
     echo
     echo "Heap allocations (valgrind): a /24 makes $small, a /14 makes $large."
 fi
 
-[ -n "${VOZAD:-}" ] || bench/peers_svg.sh "${peer_bars[@]}" >bench/peers.svg
+if [ $chart = 1 ]; then
+    [ ${#peer_bars[@]} -gt 0 ] || { echo "--chart: no peer row ran" >&2; exit 1; }
+    bench/peers_svg.sh "${peer_bars[@]}" >bench/peers.svg
+    echo "bench/peers.svg redrawn"
+fi

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The zsh and fish completions load without error, and fish offers the formats after -f.
-# Usage: completion_shells.sh COMPLETIONS_DIR
+# Usage: completion_shells.sh COMPLETIONS_DIR "RENDERING WORDS"
 set -u
 dir=$1
+read -r -a words <<<"$2"
+sorted_words=$(printf '%s\n' "${words[@]}" | sort | tr '\n' ' ')
 failed=0
 if command -v zsh >/dev/null; then
     err=$(zsh -f -c "fpath=($dir \$fpath); autoload -Uz compinit; compinit -u; autoload -Uz _vozad" 2>&1)
@@ -11,7 +13,7 @@ fi
 if command -v fish >/dev/null; then
     out=$(fish -c "source $dir/vozad.fish; complete -C 'vozad -f '" 2>&1)
     formats=$(printf '%s\n' "$out" | cut -f1 | sort | tr '\n' ' ')
-    if [ "$formats" != "dec dot hex " ]; then echo "fish offered: $out"; failed=1; fi
+    if [ "$formats" != "$sorted_words" ]; then echo "fish offered: $out"; failed=1; fi
     out=$(fish -c "source $dir/vozad.fish; complete -C 'vozad -d '" 2>&1)
     if [ -n "$out" ]; then echo "fish after -d offered: $out"; failed=1; fi
 fi

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The bash completion, called as bash calls it: COMP_WORDS and COMP_CWORD set.
-# Usage: completion_test.sh COMPLETION_FILE
+# Usage: completion_test.sh COMPLETION_FILE "RENDERING WORDS"
 set -u
+words=$2
 # shellcheck source=/dev/null
 source "$1"
 failed=0
@@ -28,10 +29,12 @@ expect "vozad -" "$all"
 expect "vozad -c " "$all"
 expect "vozad -d 44 " "$all"
 expect "vozad -d44 " "$all"
-expect "vozad -f " "hex dec dot"
-expect "vozad -f d" "dec dot"
-expect "vozad -cf " "hex dec dot"
-expect "vozad -f hex -f " "hex dec dot"
+# The words that begin with d, in their order.
+d_words=$(for w in $words; do [[ $w == d* ]] && printf '%s ' "$w"; done)
+expect "vozad -f " "$words"
+expect "vozad -f d" "${d_words% }"
+expect "vozad -cf " "$words"
+expect "vozad -f hex -f " "$words"
 expect "vozad -d " ""
 expect "vozad -i " ""
 expect "vozad -e " ""

@@ -14,8 +14,6 @@ TEST(ParseFormat, WholeWordCaseSensitive) {
     } cases[] = {{"hex", FMT_HEX},   {"dec", FMT_DEC}, {"dot", FMT_DOT},    {"HEX", FMT_COUNT},
                  {"foo", FMT_COUNT}, {"", FMT_COUNT},  {"hexa", FMT_COUNT}, {"he", FMT_COUNT}};
     for (const auto& tc : cases) EXPECT_EQ(parse_format(tc.word), tc.format) << tc.word;
-    // The value the walk is told for an unknown word: 3, which renders dotted.
-    EXPECT_EQ(static_cast<int>(FMT_COUNT), 3);
     for (const format_row& row : FORMAT_ROWS) EXPECT_EQ(parse_format(row.word), row.format);
 }
 
