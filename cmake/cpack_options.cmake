@@ -1,8 +1,9 @@
 # Read by cpack for every package it makes.
 
 if(CPACK_GENERATOR STREQUAL "TGZ" AND CPACK_PACKAGE_FILE_NAME STREQUAL "vozad-${CPACK_PACKAGE_VERSION}")
-  # The source tarball: exactly what git tracks, the man page as its source.
-  set(CPACK_PRE_BUILD_SCRIPTS "")
+  # The source tarball: exactly what git tracks, the man page as its source,
+  # its modes whatever the umask of the checkout.
+  set(CPACK_PRE_BUILD_SCRIPTS "${CPACK_VOZAD_SOURCE_DIR}/cmake/normalize_modes.cmake")
   set(CPACK_PACKAGING_INSTALL_PREFIX "")
   execute_process(COMMAND git -c core.quotePath=off -C "${CPACK_VOZAD_SOURCE_DIR}"
                           ls-files --others --directory

@@ -20,7 +20,7 @@ std::string source_file(const std::string& path) {
 }
 
 std::set<std::string> man_page_diagnostics() {
-    std::istringstream page(source_file("doc/vozad.1"));
+    std::istringstream page(source_file("doc/vozad.1.in"));
     std::set<std::string> messages;
     bool in_section = false;
     const std::string item = ".It Li \"";
@@ -74,7 +74,7 @@ TEST(TextsAgree, RenderingWordsEverywhere) {
         << "README";
 
     // Every mention of -f's words in the man page, SYNOPSIS and options alike.
-    std::istringstream page(source_file("doc/vozad.1"));
+    std::istringstream page(source_file("doc/vozad.1.in"));
     int mentions = 0;
     for (std::string line; std::getline(page, line);) {
         const std::size_t at = line.find("Fl f Cm ");
