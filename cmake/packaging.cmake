@@ -71,6 +71,6 @@ set(CPACK_SOURCE_PACKAGE_FILE_NAME vozad-${PROJECT_VERSION})
 # these cover a tree that is not a git checkout: .git and the build folders.
 string(REGEX REPLACE "([][.*+?^$()|{}\\])" "\\\\\\1" source_dir_regex "${CMAKE_CURRENT_SOURCE_DIR}")
 set(CPACK_SOURCE_IGNORE_FILES "^${source_dir_regex}/\\.git(/|$)" "^${source_dir_regex}/build[^/]*/"
-    "^${source_dir_regex}/out/")
+    "^${source_dir_regex}/out/" "^${source_dir_regex}/dist/")
 
 include(CPack)
