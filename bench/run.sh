@@ -11,7 +11,7 @@
 # its list mode only, and are skipped, with a note, where it is not.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-all_rows=(walk dec hex step exclude file shm pipe iprange masscan nmap rss)
+all_rows=(walk dec hex step exclude dot-floor hex-floor dec-floor file shm pipe iprange masscan nmap rss)
 runs=9 chart=0 wanted=()
 while [ $# -gt 0 ]; do
     case $1 in
@@ -45,6 +45,12 @@ cmake --build build-bench -j "$(nproc)" >/dev/null
 vz=${VOZAD:-build-bench/vozad}
 yard=build-bench/printf_walk
 producer=build-bench/write_limit
+floor=build-bench/memcpy_floor
+# Both sides of a row run on the same cores: the last one for a lone
+# process, the last two for a pipe's two ends.
+last_core=$(($(nproc) - 1))
+one_core="taskset -c $last_core"
+two_cores="taskset -c $((last_core > 0 ? last_core - 1 : 0)),$last_core"
 disk_file=build-bench/out.bench   # on the work tree's filesystem
 shm_file=/dev/shm/vozad.bench
 trap 'rm -f "$disk_file" "$shm_file"' EXIT
@@ -120,9 +126,25 @@ if wants step; then
 fi
 if wants exclude; then
     row "vozad -e ...5,77,200 10.0.0.0/8 vs vozad 10.0.0.0/8" \
-        "$vz -e ...5,77,200 10.0.0.0/8 >/dev/null" "$vz 10.0.0.0/8 >/dev/null" slower 1.5 \
+        "$one_core $vz -e ...5,77,200 10.0.0.0/8 >/dev/null" "$one_core $vz 10.0.0.0/8 >/dev/null" \
+        slower 1.3 \
         "$(same_bytes "$vz -e ...5,77,200 10.0.0.0/8" "$vz 10.0.0.0/8 | grep -Ev '\\.(5|77|200)\$'")"
 fi
+
+# Rendering against its floor: the same bytes copied from one constant image
+# through the same output buffer into /dev/null, on one core. KIND slower:
+# vozad's time over the floor's.
+floor_row() {
+    local name=$1 args=$2
+    local n
+    # shellcheck disable=SC2086 # args is several words
+    n=$($vz $args | wc -c)
+    row "vozad $args >/dev/null vs memcpy floor, $name" \
+        "$one_core $vz $args >/dev/null" "$one_core $floor $n >/dev/null" slower 1.6 "-"
+}
+wants dot-floor && floor_row dotted "0.0.0.0/6"
+wants hex-floor && floor_row hex "-f hex 0.0.0.0 3.255.255.255"
+wants dec-floor && floor_row dec "-f dec 0.0.0.0 3.255.255.255"
 
 # Where a pipe's two ends land on the cores makes a run fast or slow, for
 # either side alike: the output rows take three times the runs. The producer
@@ -133,7 +155,7 @@ if wants file; then
     "$vz" 0.0.0.0/6 >"$disk_file"
     "$vz" 0.0.0.0/6 | cmp -s - "$disk_file" && into_file=yes || into_file=NO
     row "vozad 0.0.0.0/6 > FILE (work tree) vs write_limit, the same write size" \
-        "$vz 0.0.0.0/6 >$disk_file" "$producer $bytes >$disk_file" faster 0.75 "$into_file" \
+        "$vz 0.0.0.0/6 >$disk_file" "$producer $bytes >$disk_file" faster 0.80 "$into_file" \
         "rm -f $disk_file" "$out_runs"
 fi
 if wants shm; then
@@ -142,9 +164,9 @@ if wants shm; then
         "rm -f $shm_file" "$out_runs"
 fi
 if wants pipe; then
-    row "vozad 0.0.0.0/6 \\| pv vs write_limit, the same write size \\| pv" \
-        "$vz 0.0.0.0/6 | pv -q >/dev/null" "$producer $bytes | pv -q >/dev/null" faster 0.85 "-" \
-        : "$out_runs"
+    row "vozad 0.0.0.0/6 \\| pv vs write_limit, the same write size \\| pv, two cores" \
+        "$two_cores sh -c '$vz 0.0.0.0/6 | pv -q >/dev/null'" \
+        "$two_cores sh -c '$producer $bytes | pv -q >/dev/null'" faster 0.90 "-" : "$out_runs"
 fi
 
 # The peers, in their list modes only: nothing is sent anywhere.
@@ -177,7 +199,8 @@ if wants rss; then
 fi
 
 echo "Best of $runs interleaved runs each, $out_runs for the output rows, which compare byte rates of"
-echo "the same bytes. A ratio over 1 means vozad is faster, except in the -e row: vozad -e's time over vozad's."
+echo "the same bytes. A ratio over 1 means vozad is faster, except in the -e and floor rows (targets <=):"
+echo "there it is vozad's time over the other side's."
 echo
 echo "| workload | vozad | yardstick | ratio | target | identical output | |"
 echo "|---|---|---|---|---|---|---|"

@@ -1,6 +1,6 @@
 // The fast walk and the plain walk write the same bytes for fuzzer-chosen
 // start, length, format, delimiter, increment and -e pattern (a few thousand
-// addresses at most).
+// addresses at most), reaching whole chunks at step 1 on purpose.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -23,9 +23,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     vozad::walk_spec s;
     s.format = static_cast<vozad::addr_format>(data[6] % (vozad::FMT_COUNT + 1));
     s.delimiter = static_cast<char>(data[7]);
-    // Steps from 1 to 2^31 - 1, small ones most often.
+    // Steps from 1 to 2^31 - 1, small ones most often, and 1 itself (the image
+    // path) as often as all the others.
     s.step = data[12] & 1 ? raw_step % 300 + 1 : raw_step % 2147483647u + 1;
-    const std::uint64_t visits = length % 2048 + 1;
+    if (data[12] & 4) s.step = 1;
+    // A start just before a chunk boundary of every rendering (a multiple of
+    // 256 and of 1000), so that whole chunks follow a partial one.
+    if (data[12] & 8) start = start - start % 256000 - (length >> 12);
+    const std::uint64_t visits = length % (s.step == 1 ? 4096 : 2048) + 1;
     const std::uint64_t span = std::min<std::uint64_t>((visits - 1) * s.step, 0xffffffffu - start);
     const auto end = static_cast<vozad::ipv4_addr>(start + span);
     if (data[12] & 2) {

@@ -7,7 +7,7 @@
 namespace vozad {
 
 // The most a writer may append after one out_reserve.
-inline constexpr std::size_t OUT_RESERVE_MAX = 8 * 1024;
+inline constexpr std::size_t OUT_RESERVE_MAX = 16 * 1024;
 
 // Standard output's buffer: bytes collect in data and leave through write(2)
 // as plan says. Invariant between calls: len < plan.write_size + OUT_RESERVE_MAX.

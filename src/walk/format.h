@@ -25,7 +25,7 @@ struct format_row {
 
 // One row per rendering, in addr_format's order.
 inline constexpr format_row FORMAT_ROWS[] = {
-    {FMT_HEX, "hex", BASE_HEX, 3, 4096, false},
+    {FMT_HEX, "hex", BASE_HEX, 2, 256, false},
     {FMT_DEC, "dec", BASE_DEC, 3, 1000, false},
     {FMT_DOT, "dot", BASE_DEC, 1, 256, true},
 };

@@ -5,25 +5,49 @@
 #include <cstring>
 
 #include "exclude/exclusion.h"
+#include "walk/blend.h"
 
 // The fast walk renders chunks of consecutive addresses that share their
-// leading text: a /24 for dotted ("a.b.c." + last octet), 4096 for
-// hexadecimal (digits of v >> 12 + three digits), a thousand for decimal
-// (digits of v / 1000 + three digits). The prefix is written once per chunk
-// into a fixed-size template; each address then costs two fixed-size copies,
-// the second from a table built for this run's delimiter. Nothing here
+// leading text: a /24 for dotted ("a.b.c." + last octet), 256 for
+// hexadecimal (digits of v >> 8 + two digits), a thousand for decimal
+// (digits of v / 1000 + three digits).
+//
+// A whole chunk at step 1 is copied from an image: the chunk's text as it is
+// written, but with two sentinel bytes where the prefix's last two digits go
+// (a.b.c's last two digits of c; the last two digits of a hex or decimal
+// prefix). One vector pass copies the image and puts the digits in
+// (walk/blend.h). The image is keyed by the prefix with its sentinels: it is
+// rebuilt only when an earlier digit or the number of digits changes, four
+// times per /16 in dotted form, once per 256 or 100 chunks otherwise. With -e,
+// the last-octet exclusions are left out of the image's layout (dotted and
+// hex chunks are /24s, so the layout is the same for every chunk; decimal
+// chunks are not, and take the per-address loop).
+//
+// Everything else takes the per-address loop: partial chunks at the range's
+// ends, any step above 1, and the chunk holding 0, whose prefix is empty.
+// There the prefix is written once per chunk into a fixed-size template and
+// each address costs two fixed-size copies, the second from a table built
+// for this run's delimiter.
+//
+// Invariants: the sentinels are control bytes that differ from this run's
+// delimiter, and rendered text holds only digits, 'a'-'f', '.' and the
+// delimiter, so a sentinel in an image is always a prefix digit's place. A
+// pass reads at most BLEND_SLOP bytes past an image (its buffer has that much
+// more) and writes at most BLEND_SLOP past the chunk's text (inside its
+// OUT_RESERVE_MAX reservation; the next text overwrites it). The tables and
+// the image live in static storage and every walk rebuilds them. Nothing here
 // allocates.
 
 namespace vozad {
 
 namespace {
 
-constexpr unsigned MAX_PREFIX = 12;  // "255.255.255."; "fffff" and "4294967" are shorter
+constexpr unsigned MAX_PREFIX = 12;  // "255.255.255."; "ffffff" and "4294967" are shorter
 constexpr unsigned CELL_TEXT = 4;    // three digits and the delimiter
 // The prefix template: one copy of it, then a cell at prefix_len, never spill past it.
 constexpr unsigned PREFIX_SLOT = MAX_PREFIX + CELL_TEXT;
 constexpr int FIXED_OCTETS = 3;  // octets shared by a /24, tested once per /24
-constexpr unsigned MAX_CHUNK = 4096;
+constexpr unsigned MAX_CHUNK = 1024;
 constexpr unsigned SPAN = 256;  // positions rendered per output reservation
 
 // The text of one chunk position and the delimiter after it.
@@ -39,12 +63,28 @@ constexpr bool rows_fit() {
 }
 static_assert(rows_fit(), "every rendering's chunk and cell fit the tables");
 
+// A chunk's text: at most a slot per address.
+constexpr std::size_t MAX_CHUNK_TEXT = std::size_t{MAX_CHUNK} * PREFIX_SLOT;
+static_assert(1000 * PREFIX_SLOT + BLEND_SLOP <= OUT_RESERVE_MAX,
+              "a chunk's pass fits in one reservation");
+
+// A chunk's text with sentinels for its prefix's last two digits.
+struct chunk_image {
+    char key[PREFIX_SLOT];  // the prefix with its sentinels, as the image holds it
+    unsigned key_len;       // the prefix's length; 0: no image yet
+    std::size_t len;
+    alignas(64) char text[MAX_CHUNK_TEXT + BLEND_SLOP];
+};
+
 // This run's cells, rebuilt by every walk.
 struct cell_tables {
     format_row how;
     cell lead[MAX_CHUNK];     // in the chunk holding 0: no prefix, no leading zeros
     cell follow[MAX_CHUNK];   // after a prefix: zero-padded to the cell width
     std::uint32_t keep[256];  // by last octet: all ones, or 0 where -e leaves it out
+    sentinels marks;          // for this run's delimiter
+    blend_fn blend;           // the widest pass of this CPU
+    chunk_image image;
 };
 
 // Digits of x in base, no leading zeros; 0 gives no digits.
@@ -91,6 +131,9 @@ void build_tables(cell_tables& r, const walk_spec& spec, const exclude_lookup* l
     }
     for (unsigned d = 0; d < 256; ++d)
         r.keep[d] = lookup != nullptr && lookup->hit[3][d] ? 0 : ~std::uint32_t{0};
+    r.marks = choose_sentinels(delimiter);
+    r.blend = blend_pass();
+    r.image.key_len = 0;
 }
 
 // Writes the leading text shared by the chunk starting at chunk_base; returns
@@ -107,12 +150,67 @@ void build_tables(cell_tables& r, const walk_spec& spec, const exclude_lookup* l
     return n;
 }
 
+// Where the last two digits of a prefix of len bytes stand: units, and tens
+// or -1 when the last number of the prefix has one digit.
+struct digit_places {
+    int units;
+    int tens;
+};
+digit_places last_digits(const format_row& how, const char* prefix, unsigned len) {
+    // An octet prefix ends in '.', after the third octet's digits.
+    const int units = static_cast<int>(len) - (how.octet_prefix ? 2 : 1);
+    const bool two = units >= 1 && prefix[units - 1] != '.';
+    return {units, two ? units - 1 : -1};
+}
+
+// Fills the image for a chunk whose prefix, with its sentinels, is keyed.
+// masked: addresses whose last octet -e excludes are left out of the layout
+// (only for chunks that are /24s).
+void build_image(cell_tables& r, const char* keyed, unsigned len, bool masked) {
+    chunk_image& im = r.image;
+    std::memcpy(im.key, keyed, sizeof im.key);
+    im.key_len = len;
+    char* t = im.text;
+    // __builtin_memcpy: under _FORTIFY_SOURCE, memcpy to a computed place in
+    // static storage is a checking call per row; these sizes are constant.
+    for (unsigned i = 0; i < r.how.chunk; ++i) {
+        if (masked && r.keep[i & 0xff] == 0) continue;
+        __builtin_memcpy(t, keyed, PREFIX_SLOT);
+        __builtin_memcpy(t + len, r.follow[i].text, sizeof r.follow[i].text);
+        t += len + r.follow[i].len;
+    }
+    im.len = static_cast<std::size_t>(t - im.text);
+}
+
+// Writes the whole chunk whose prefix is given, from the image.
+template <bool masked>
+void render_chunk(cell_tables& r, const char* prefix, unsigned len, out_buffer& out) {
+    char keyed[PREFIX_SLOT];
+    std::memcpy(keyed, prefix, sizeof keyed);
+    const digit_places at = last_digits(r.how, prefix, len);
+    const char units = prefix[at.units];
+    keyed[at.units] = r.marks.units;
+    char tens = '0';
+    if (at.tens >= 0) {
+        tens = prefix[at.tens];
+        keyed[at.tens] = r.marks.tens;
+    }
+    if (r.image.key_len != len || std::memcmp(r.image.key, keyed, sizeof keyed) != 0)
+        build_image(r, keyed, len, masked);
+    char* p = out_reserve(out);
+    r.blend(p, r.image.text, r.image.len, r.marks, tens, units);
+    out_commit(out, p + r.image.len);
+}
+
 // Writes v, v + step, ... up to last; returns the first value past last.
 // masked: an address whose last octet -e excludes is still written, but the
 // output does not advance past it, so the next address overwrites it.
 template <bool masked>
-std::uint64_t render_run(const cell_tables& r, std::uint64_t v, std::uint64_t last,
-                         std::uint64_t step, out_buffer& out) {
+std::uint64_t render_run(cell_tables& r, std::uint64_t v, std::uint64_t last, std::uint64_t step,
+                         out_buffer& out) {
+    // Decimal chunks are not /24s: with -e their layout would change from
+    // chunk to chunk.
+    const bool images = step == 1 && (!masked || r.how.chunk == 256);
     while (v <= last) {
         const std::uint64_t chunk_base = v - v % r.how.chunk;
         // Positions within the chunk, from v's to the last one to write.
@@ -120,6 +218,11 @@ std::uint64_t render_run(const cell_tables& r, std::uint64_t v, std::uint64_t la
         char prefix[PREFIX_SLOT] = {};
         const unsigned prefix_len =
             put_prefix(r.how, prefix, static_cast<std::uint32_t>(chunk_base));
+        if (images && v == chunk_base && last_pos == r.how.chunk - 1 && prefix_len != 0) {
+            render_chunk<masked>(r, prefix, prefix_len, out);
+            v = chunk_base + r.how.chunk;
+            continue;
+        }
         const cell* cells =
             prefix_len == 0 ? r.lead : r.follow;  // dotted never has an empty prefix
         std::uint64_t i = v - chunk_base;

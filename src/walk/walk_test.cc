@@ -67,6 +67,77 @@ TEST(WalkRange, RendersEveryFormatAcrossItsCarries) {
     }
 }
 
+// The image path: whole chunks at step 1 between partial ones, wherever the
+// prefix's digits change in number, at the top of the space, with and
+// without last-octet exclusions, held to the plain walk byte for byte.
+TEST(WalkRange, ImagesMatchThePlainWalkWhereverTheirKeyChanges) {
+    const struct {
+        addr_format format;
+        ipv4_addr start, end;
+        const char* pattern;
+    } cases[] = {
+        {FMT_DOT, 0x0a0000f0u, 0x0a000410u, nullptr},  // mid-/24 to mid-/24
+        {FMT_DOT, 0x0a000800u, 0x0a00ffffu, nullptr},  // third octet 8 to 255: 1, 2, 3 digits
+        {FMT_DOT, 0x00000000u, 0x000103ffu, nullptr},  // 0.0.x.y: one-digit octets
+        {FMT_DOT, 0xfffffd00u, 0xffffffffu, nullptr},  // the top
+        {FMT_DOT, 0x0a0000f0u, 0x0a000410u, "...0,255"},
+        {FMT_DOT, 0x0a0000f0u, 0x0a000410u, "...5,77,200"},
+        {FMT_DOT, 0x0a000000u, 0x0a0007ffu, "..3.1"},
+        {FMT_DOT, 0xfffffd00u, 0xffffffffu, "...255"},
+        {FMT_HEX, 0x00000000u, 0x00001234u, nullptr},  // the chunk holding 0, then 1 to 2 digits
+        {FMT_HEX, 0x000ff000u, 0x00101000u, nullptr},  // 0xfff.. to 0x100..: 3 to 4 digits
+        {FMT_HEX, 0x0ffff000u, 0x10001000u, nullptr},  // 5 to 6 digits
+        {FMT_HEX, 0xfffff000u, 0xffffffffu, nullptr},
+        {FMT_HEX, 0x0ffff080u, 0x10000f7fu, "...0,17,255"},
+        {FMT_DEC, 0u, 25000u, nullptr},                // the chunk holding 0, 1 to 2 digits
+        {FMT_DEC, 99000u, 101999u, nullptr},           // 99 to 101: 2 to 3 digits
+        {FMT_DEC, 999000u, 1001999u, nullptr},         // 3 to 4
+        {FMT_DEC, 9999500u, 10000500u, nullptr},       // 4 to 5, mid-chunk ends
+        {FMT_DEC, 4294960000u, 0xffffffffu, nullptr},  // the top: a partial last chunk
+        {FMT_DEC, 999000u, 1001999u, "...0,200"},      // decimal with -e: per address
+        {FMT_COUNT, 0x0a0000f0u, 0x0a000410u, nullptr},
+    };
+    for (const auto& tc : cases) {
+        for (const int delimiter : {10, 0, 1, 2, 3, 46, 48, 97, 255}) {
+            exclude_table table;
+            const walk_spec s = spec_of(tc.format, delimiter, 1, tc.pattern, table);
+            ASSERT_TRUE(capture_walk(walk_range, s, tc.start, tc.end) ==
+                        capture_walk(walk_range_plain, s, tc.start, tc.end))
+                << "format " << tc.format << " delimiter " << delimiter << " range " << tc.start
+                << ".." << tc.end << " pattern " << (tc.pattern ? tc.pattern : "(none)");
+        }
+    }
+}
+
+// Every delimiter byte, the sentinels' candidates included, in every
+// rendering, over whole chunks and partial ones.
+TEST(WalkRange, EveryDelimiterByteMatchesThePlainWalk) {
+    for (int format = 0; format <= FMT_COUNT; ++format) {
+        for (int delimiter = 0; delimiter < 256; ++delimiter) {
+            exclude_table table;
+            const walk_spec s =
+                spec_of(static_cast<addr_format>(format), delimiter, 1, nullptr, table);
+            const ipv4_addr start = 0x0a0b0c80u, end = 0x0a0b0f7fu;  // 10.11.12.128 to 10.11.15.127
+            ASSERT_TRUE(capture_walk(walk_range, s, start, end) ==
+                        capture_walk(walk_range_plain, s, start, end))
+                << "format " << format << " delimiter " << delimiter;
+        }
+    }
+}
+
+// The walk keeps its image in static storage: a second walk with another
+// delimiter, over the same chunks, must not reuse the first one's.
+TEST(WalkRange, EachWalkStartsWithoutAnImage) {
+    exclude_table table;
+    const walk_spec lines = spec_of(FMT_DOT, '\n', 1, nullptr, table);
+    const walk_spec commas = spec_of(FMT_DOT, ',', 1, nullptr, table);
+    const ipv4_addr start = 0x0a000000u, end = 0x0a0002ffu;
+    const std::string first = capture_walk(walk_range, lines, start, end);
+    EXPECT_TRUE(capture_walk(walk_range, commas, start, end) ==
+                capture_walk(walk_range_plain, commas, start, end));
+    EXPECT_TRUE(capture_walk(walk_range, lines, start, end) == first);
+}
+
 // A number below n.
 std::uint32_t pick(std::mt19937& rng, std::uint32_t n) {
     return static_cast<std::uint32_t>(rng() % n);

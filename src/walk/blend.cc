@@ -1,0 +1,88 @@
+#include "walk/blend.h"
+
+#include <cstdint>
+#include <cstring>
+
+namespace vozad {
+
+namespace {
+
+// The pass for vectors of V bytes. Written once; the compiler maps it to the
+// vector unit of the target (SSE2 or AVX2, NEON, VSX) or to scalar code.
+template <std::size_t V>
+[[gnu::always_inline]] inline void blend_v(char* out, const char* image, std::size_t n, sentinels s,
+                                           char tens, char units) {
+    typedef unsigned char vec __attribute__((vector_size(V), aligned(1), may_alias));
+    typedef unsigned char aligned_vec __attribute__((vector_size(V), may_alias));
+    static_assert(2 * V <= BLEND_SLOP, "a round writes two vectors");
+    const auto tens_s = static_cast<unsigned char>(s.tens);
+    const auto units_s = static_cast<unsigned char>(s.units);
+    const vec want_tens = vec{} + tens_s;
+    const vec want_units = vec{} + units_s;
+    // x ^ (sentinel ^ digit) is the digit where x is the sentinel.
+    const vec flip_tens =
+        vec{} + static_cast<unsigned char>(tens_s ^ static_cast<unsigned char>(tens));
+    const vec flip_units =
+        vec{} + static_cast<unsigned char>(units_s ^ static_cast<unsigned char>(units));
+    // One unaligned vector first; from then on stores start on V-byte
+    // boundaries of out, the first overlapping it with the same bytes.
+    const std::size_t head =
+        static_cast<std::size_t>(-reinterpret_cast<std::uintptr_t>(out)) & (V - 1);
+    std::size_t k = 0;
+    if (head != 0) {
+        vec x = *reinterpret_cast<const vec*>(image);
+        x ^= (reinterpret_cast<vec>(x == want_tens) & flip_tens) |
+             (reinterpret_cast<vec>(x == want_units) & flip_units);
+        *reinterpret_cast<vec*>(out) = x;
+        k = head;
+    }
+    // Two vectors a round: the loop's own count and branch cost as much as a
+    // vector's work.
+    for (; k < n; k += 2 * V) {
+        vec x = *reinterpret_cast<const vec*>(image + k);
+        vec y = *reinterpret_cast<const vec*>(image + k + V);
+        x ^= (reinterpret_cast<vec>(x == want_tens) & flip_tens) |
+             (reinterpret_cast<vec>(x == want_units) & flip_units);
+        y ^= (reinterpret_cast<vec>(y == want_tens) & flip_tens) |
+             (reinterpret_cast<vec>(y == want_units) & flip_units);
+        *reinterpret_cast<aligned_vec*>(out + k) = reinterpret_cast<aligned_vec>(x);
+        *reinterpret_cast<aligned_vec*>(out + k + V) = reinterpret_cast<aligned_vec>(y);
+    }
+}
+
+void blend_16(char* out, const char* image, std::size_t n, sentinels s, char tens, char units) {
+    blend_v<16>(out, image, n, s, tens, units);
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+__attribute__((target("avx2"))) void blend_32(char* out, const char* image, std::size_t n,
+                                              sentinels s, char tens, char units) {
+    blend_v<32>(out, image, n, s, tens, units);
+}
+#endif
+
+bool renders(unsigned char c, char delimiter) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || c == '.' ||
+           c == static_cast<unsigned char>(delimiter);
+}
+
+}  // namespace
+
+sentinels choose_sentinels(char delimiter) {
+    // Control bytes: never rendered, so only the delimiter can take one.
+    unsigned char c = 1;
+    while (renders(c, delimiter)) ++c;
+    unsigned char d = static_cast<unsigned char>(c + 1);
+    while (renders(d, delimiter)) ++d;
+    return {static_cast<char>(c), static_cast<char>(d)};
+}
+
+blend_fn blend_pass() {
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    return __builtin_cpu_supports("avx2") ? blend_32 : blend_16;
+#else
+    return blend_16;
+#endif
+}
+
+}  // namespace vozad
