@@ -49,7 +49,7 @@ set(CPACK_RPM_PACKAGE_LICENSE MIT)
 set(CPACK_RPM_PACKAGE_GROUP "Applications/Internet")
 set(CPACK_RPM_PACKAGE_SUMMARY "List the IPv4 addresses of a range")
 set(CPACK_RPM_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
-# A spec file expands '%': the contact keeps its percent signs as written.
+# rpmbuild expands '%' in what CPack hands it: the contact keeps its percent signs as written.
 string(REPLACE "%" "%%" CPACK_RPM_PACKAGE_VENDOR "${VOZAD_REPORT_CONTACT}")
 set(CPACK_RPM_PACKAGE_URL "${VOZAD_HOMEPAGE}")
 set(CPACK_RPM_CHANGELOG_FILE ${CMAKE_CURRENT_BINARY_DIR}/packaging/changelog.rpm)

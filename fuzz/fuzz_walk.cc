@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::memcpy(&length, data + 4, 2);
     std::memcpy(&raw_step, data + 8, 4);
     static vozad::exclude_table table;
-    vozad::walk_spec s;
+    vozad::walk_options s;
     s.format = static_cast<vozad::addr_format>(data[6] % (vozad::FMT_COUNT + 1));
     s.delimiter = static_cast<char>(data[7]);
     // Steps from 1 to 2^31 - 1, small ones most often, and 1 itself (the image

@@ -25,13 +25,13 @@ std::string file_contents(const std::string& path) {
     return bytes;
 }
 
-std::string capture_walk(walk_fn walk, const vozad::walk_spec& spec, vozad::ipv4_addr start,
+std::string capture_walk(walk_fn walk, const vozad::walk_options& options, vozad::ipv4_addr start,
                          vozad::ipv4_addr end) {
     static const int fd = memfd_create("walk", 0);
     static vozad::out_buffer out;
     if (fd < 0 || ftruncate(fd, 0) != 0 || lseek(fd, 0, SEEK_SET) != 0) std::abort();
     out_open(out, fd);
-    walk(spec, start, end, out);
+    walk(options, start, end, out);
     out_flush(out);
     return file_contents(fd);
 }

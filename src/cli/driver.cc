@@ -121,12 +121,12 @@ int vozad_main(int argc, char* argv[]) {
         out_put(out, block, std::strlen(block));
         out_byte(out, static_cast<char>(settings.delimiter));
     } else {
-        walk_spec spec;
-        spec.format = static_cast<addr_format>(settings.format);
-        spec.delimiter = static_cast<char>(settings.delimiter);
-        spec.step = static_cast<std::uint32_t>(settings.increment);
-        spec.exclude = settings.exclude_on ? &settings.exclude_table : nullptr;
-        walk_range(spec, range.start, range.end, out);
+        walk_options options;
+        options.format = static_cast<addr_format>(settings.format);
+        options.delimiter = static_cast<char>(settings.delimiter);
+        options.step = static_cast<std::uint32_t>(settings.increment);
+        options.exclude = settings.exclude_on ? &settings.exclude_table : nullptr;
+        walk_range(options, range.start, range.end, out);
     }
     out_flush(out);
     return 0;

@@ -122,9 +122,9 @@ void set_cell(cell& c, std::uint32_t x, digit_base base, unsigned width, char de
     c.len = n + 1;
 }
 
-void build_tables(cell_tables& r, const walk_spec& spec, const exclude_lookup* lookup) {
-    const char delimiter = spec.delimiter;
-    r.how = format_row_of(spec.format);
+void build_tables(cell_tables& r, const walk_options& options, const exclude_lookup* lookup) {
+    const char delimiter = options.delimiter;
+    r.how = format_row_of(options.format);
     for (unsigned i = 0; i < r.how.chunk; ++i) {
         set_cell(r.lead[i], i, r.how.base, 1, delimiter);
         set_cell(r.follow[i], i, r.how.base, r.how.cell_width, delimiter);
@@ -245,21 +245,21 @@ std::uint64_t render_run(cell_tables& r, std::uint64_t v, std::uint64_t last, st
 
 }  // namespace
 
-void walk_range(const walk_spec& spec, ipv4_addr start, ipv4_addr end, out_buffer& out) {
+void walk_range(const walk_options& options, ipv4_addr start, ipv4_addr end, out_buffer& out) {
     static_assert(SPAN * PREFIX_SLOT + PREFIX_SLOT <= OUT_RESERVE_MAX,
                   "one pass must fit in one reservation");
     // Static: its two cell tables are 64 KiB, too much for the stack, and
     // rebuilt by every call, so the walk is not reentrant.
     static cell_tables r;
-    const std::uint64_t step = spec.step;
-    if (spec.exclude == nullptr) {
-        build_tables(r, spec, nullptr);
+    const std::uint64_t step = options.step;
+    if (options.exclude == nullptr) {
+        build_tables(r, options, nullptr);
         render_run<false>(r, start, end, step, out);
         return;
     }
     exclude_lookup lookup;
-    build_exclude_lookup(*spec.exclude, lookup);
-    build_tables(r, spec, &lookup);
+    build_exclude_lookup(*options.exclude, lookup);
+    build_tables(r, options, &lookup);
     // The leading octets are fixed within a /24: test them once per /24,
     // jumping as exclusion_skip would; the last octet is masked per address.
     std::uint64_t v = start;

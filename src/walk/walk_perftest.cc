@@ -19,10 +19,10 @@ out_buffer& null_out() {
     return out;
 }
 
-template <void (*walk)(const walk_spec&, ipv4_addr, ipv4_addr, out_buffer&)>
+template <void (*walk)(const walk_options&, ipv4_addr, ipv4_addr, out_buffer&)>
 void bm_walk(benchmark::State& state) {
     static exclude_table table;
-    walk_spec s;
+    walk_options s;
     s.format = static_cast<addr_format>(state.range(0));
     s.step = static_cast<std::uint32_t>(state.range(1));
     if (state.range(2)) {

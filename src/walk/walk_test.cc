@@ -13,10 +13,10 @@ namespace {
 
 using vozad_test::capture_walk;
 
-// A walk_spec; a pattern, when given, is parsed into table, which the spec points to.
-walk_spec spec_of(addr_format format, int delimiter, std::int32_t increment, const char* pattern,
-                  exclude_table& table) {
-    walk_spec s;
+// Walk options; a pattern, when given, is parsed into table, which they point to.
+walk_options options_of(addr_format format, int delimiter, std::int32_t increment,
+                        const char* pattern, exclude_table& table) {
+    walk_options s;
     s.format = format;
     s.delimiter = static_cast<char>(delimiter);
     s.step = static_cast<std::uint32_t>(increment);
@@ -61,7 +61,7 @@ TEST(WalkRange, RendersEveryFormatAcrossItsCarries) {
     };
     for (const auto& tc : cases) {
         exclude_table table;
-        const walk_spec s = spec_of(tc.format, tc.delimiter, tc.increment, tc.pattern, table);
+        const walk_options s = options_of(tc.format, tc.delimiter, tc.increment, tc.pattern, table);
         EXPECT_EQ(capture_walk(walk_range, s, tc.start, tc.end), tc.bytes) << tc.bytes;
         EXPECT_EQ(capture_walk(walk_range_plain, s, tc.start, tc.end), tc.bytes) << tc.bytes;
     }
@@ -100,7 +100,7 @@ TEST(WalkRange, ImagesMatchThePlainWalkWhereverTheirKeyChanges) {
     for (const auto& tc : cases) {
         for (const int delimiter : {10, 0, 1, 2, 3, 46, 48, 97, 255}) {
             exclude_table table;
-            const walk_spec s = spec_of(tc.format, delimiter, 1, tc.pattern, table);
+            const walk_options s = options_of(tc.format, delimiter, 1, tc.pattern, table);
             ASSERT_TRUE(capture_walk(walk_range, s, tc.start, tc.end) ==
                         capture_walk(walk_range_plain, s, tc.start, tc.end))
                 << "format " << tc.format << " delimiter " << delimiter << " range " << tc.start
@@ -115,8 +115,8 @@ TEST(WalkRange, EveryDelimiterByteMatchesThePlainWalk) {
     for (int format = 0; format <= FMT_COUNT; ++format) {
         for (int delimiter = 0; delimiter < 256; ++delimiter) {
             exclude_table table;
-            const walk_spec s =
-                spec_of(static_cast<addr_format>(format), delimiter, 1, nullptr, table);
+            const walk_options s =
+                options_of(static_cast<addr_format>(format), delimiter, 1, nullptr, table);
             const ipv4_addr start = 0x0a0b0c80u, end = 0x0a0b0f7fu;  // 10.11.12.128 to 10.11.15.127
             ASSERT_TRUE(capture_walk(walk_range, s, start, end) ==
                         capture_walk(walk_range_plain, s, start, end))
@@ -129,8 +129,8 @@ TEST(WalkRange, EveryDelimiterByteMatchesThePlainWalk) {
 // delimiter, over the same chunks, must not reuse the first one's.
 TEST(WalkRange, EachWalkStartsWithoutAnImage) {
     exclude_table table;
-    const walk_spec lines = spec_of(FMT_DOT, '\n', 1, nullptr, table);
-    const walk_spec commas = spec_of(FMT_DOT, ',', 1, nullptr, table);
+    const walk_options lines = options_of(FMT_DOT, '\n', 1, nullptr, table);
+    const walk_options commas = options_of(FMT_DOT, ',', 1, nullptr, table);
     const ipv4_addr start = 0x0a000000u, end = 0x0a0002ffu;
     const std::string first = capture_walk(walk_range, lines, start, end);
     EXPECT_TRUE(capture_walk(walk_range, commas, start, end) ==
@@ -197,8 +197,8 @@ TEST(WalkRange, MatchesThePlainWalkOnRandomRanges) {
         const std::string pattern = random_pattern(rng, first);
         const bool exclude = rng() % 2 == 0;
         exclude_table table;
-        const walk_spec s =
-            spec_of(format, delimiter, step, exclude ? pattern.c_str() : nullptr, table);
+        const walk_options s =
+            options_of(format, delimiter, step, exclude ? pattern.c_str() : nullptr, table);
         const std::string fast = capture_walk(walk_range, s, first, last);
         const std::string plain = capture_walk(walk_range_plain, s, first, last);
         ASSERT_TRUE(fast == plain)
