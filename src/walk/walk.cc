@@ -47,7 +47,7 @@ constexpr unsigned CELL_TEXT = 4;    // three digits and the delimiter
 // The prefix template: one copy of it, then a cell at prefix_len, never spill past it.
 constexpr unsigned PREFIX_SLOT = MAX_PREFIX + CELL_TEXT;
 constexpr int FIXED_OCTETS = 3;  // octets shared by a /24, tested once per /24
-constexpr unsigned MAX_CHUNK = 1024;
+constexpr unsigned MAX_CHUNK = 1000;  // the largest chunk of FORMAT_ROWS
 constexpr unsigned SPAN = 256;  // positions rendered per output reservation
 
 // The text of one chunk position and the delimiter after it.
@@ -65,7 +65,7 @@ static_assert(rows_fit(), "every rendering's chunk and cell fit the tables");
 
 // A chunk's text: at most a slot per address.
 constexpr std::size_t MAX_CHUNK_TEXT = std::size_t{MAX_CHUNK} * PREFIX_SLOT;
-static_assert(1000 * PREFIX_SLOT + BLEND_SLOP <= OUT_RESERVE_MAX,
+static_assert(MAX_CHUNK_TEXT + BLEND_SLOP <= OUT_RESERVE_MAX,
               "a chunk's pass fits in one reservation");
 
 // A chunk's text with sentinels for its prefix's last two digits.
@@ -248,8 +248,8 @@ std::uint64_t render_run(cell_tables& r, std::uint64_t v, std::uint64_t last, st
 void walk_range(const walk_options& options, ipv4_addr start, ipv4_addr end, out_buffer& out) {
     static_assert(SPAN * PREFIX_SLOT + PREFIX_SLOT <= OUT_RESERVE_MAX,
                   "one pass must fit in one reservation");
-    // Static: its two cell tables are 64 KiB, too much for the stack, and
-    // rebuilt by every call, so the walk is not reentrant.
+    // Static: its cell tables and image are over 30 KiB, too much for the
+    // stack, and rebuilt by every call, so the walk is not reentrant.
     static cell_tables r;
     const std::uint64_t step = options.step;
     if (options.exclude == nullptr) {
