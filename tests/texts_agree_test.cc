@@ -6,7 +6,6 @@
 
 #include <sstream>
 #include <string>
-#include <vector>
 
 #include "cli/texts.h"
 #include "walk/format.h"

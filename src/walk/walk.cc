@@ -46,9 +46,9 @@ constexpr unsigned MAX_PREFIX = 12;  // "255.255.255."; "ffffff" and "4294967" a
 constexpr unsigned CELL_TEXT = 4;    // three digits and the delimiter
 // The prefix template: one copy of it, then a cell at prefix_len, never spill past it.
 constexpr unsigned PREFIX_SLOT = MAX_PREFIX + CELL_TEXT;
-constexpr int FIXED_OCTETS = 3;  // octets shared by a /24, tested once per /24
+constexpr int FIXED_OCTETS = 3;       // octets shared by a /24, tested once per /24
 constexpr unsigned MAX_CHUNK = 1000;  // the largest chunk of FORMAT_ROWS
-constexpr unsigned SPAN = 256;  // positions rendered per output reservation
+constexpr unsigned SPAN = 256;        // positions rendered per output reservation
 
 // The text of one chunk position and the delimiter after it.
 struct cell {
