@@ -25,15 +25,41 @@ std::string file_contents(const std::string& path) {
     return bytes;
 }
 
-std::string capture_walk(walk_fn walk, const vozad::walk_options& options, vozad::ipv4_addr start,
-                         vozad::ipv4_addr end) {
+namespace {
+int memory_file() {
     static const int fd = memfd_create("walk", 0);
-    static vozad::out_buffer out;
+    return fd;
+}
+vozad::out_buffer out;
+vozad::walk_state state;
+}  // namespace
+
+vozad::out_buffer& capture_buffer() {
+    const int fd = memory_file();
     if (fd < 0 || ftruncate(fd, 0) != 0 || lseek(fd, 0, SEEK_SET) != 0) std::abort();
     out_open(out, fd);
-    walk(options, start, end, out);
+    return out;
+}
+
+std::string capture_finish() {
     out_flush(out);
-    return file_contents(fd);
+    return file_contents(memory_file());
+}
+
+std::string capture_walk(const vozad::walk_options& options, vozad::ipv4_addr start,
+                         vozad::ipv4_addr end, vozad::blend_fn pass,
+                         vozad::walk_counters* counters) {
+    vozad::walk_prepare(state, options, pass);
+    const std::string bytes =
+        capture_output([&](vozad::out_buffer& o) { vozad::walk_range(state, start, end, o); });
+    if (counters != nullptr) *counters = state.counters;
+    return bytes;
+}
+
+std::string capture_plain(const vozad::walk_options& options, vozad::ipv4_addr start,
+                          vozad::ipv4_addr end) {
+    return capture_output(
+        [&](vozad::out_buffer& o) { vozad::walk_range_plain(options, start, end, o); });
 }
 
 }  // namespace vozad_test

@@ -8,19 +8,38 @@
 
 namespace vozad_test {
 
-using walk_fn = void (*)(const vozad::walk_options&, vozad::ipv4_addr, vozad::ipv4_addr,
-                         vozad::out_buffer&);
-
 // Every byte of the file behind fd, read from its start.
 std::string file_contents(int fd);
 
 // Every byte of the file at path; empty when it cannot be opened.
 std::string file_contents(const std::string& path);
 
-// Runs one walk into a memory file, flushes it and returns its bytes. Reuses
-// one memory file and one buffer for the whole process, so it is cheap to
-// call in a loop and not reentrant.
-std::string capture_walk(walk_fn walk, const vozad::walk_options& options, vozad::ipv4_addr start,
-                         vozad::ipv4_addr end);
+// Runs one fast walk, with a state of its own prepared with pass, into a
+// memory file, flushes it and returns its bytes; counters, when given, get
+// the walk's. Reuses one memory file, buffer and state for the whole process,
+// so it is cheap to call in a loop and not reentrant.
+std::string capture_walk(const vozad::walk_options& options, vozad::ipv4_addr start,
+                         vozad::ipv4_addr end, vozad::blend_fn pass = vozad::blend_pass(),
+                         vozad::walk_counters* counters = nullptr);
+
+// The same for the plain walk.
+std::string capture_plain(const vozad::walk_options& options, vozad::ipv4_addr start,
+                          vozad::ipv4_addr end);
+
+// Runs write_to(out) into the memory file and returns what it wrote.
+template <typename F>
+std::string capture_output(F write_to);
+
+// The memory file and buffer capture_* use, emptied and opened.
+vozad::out_buffer& capture_buffer();
+// What the buffer holds once flushed.
+std::string capture_finish();
+
+template <typename F>
+std::string capture_output(F write_to) {
+    vozad::out_buffer& out = capture_buffer();
+    write_to(out);
+    return capture_finish();
+}
 
 }  // namespace vozad_test

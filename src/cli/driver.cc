@@ -59,8 +59,9 @@ address_range read_range(int operands, char* const operand[]) {
     return {base.value, cidr_block_end(base.value, read_number(parts.prefix))};
 }
 
-// Static: the buffer is too large to want on the stack.
+// Static: the buffer and the walk's tables are too large to want on the stack.
 out_buffer out;
+walk_state walk;
 
 }  // namespace
 
@@ -126,7 +127,8 @@ int vozad_main(int argc, char* argv[]) {
         options.delimiter = static_cast<char>(settings.delimiter);
         options.step = static_cast<std::uint32_t>(settings.increment);
         options.exclude = settings.exclude_on ? &settings.exclude_table : nullptr;
-        walk_range(options, range.start, range.end, out);
+        walk_prepare(walk, options);
+        walk_range(walk, range.start, range.end, out);
     }
     out_flush(out);
     return 0;

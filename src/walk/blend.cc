@@ -2,6 +2,9 @@
 
 #include <cstdint>
 #include <cstring>
+#include <iterator>
+
+#include "walk/format.h"
 
 namespace vozad {
 
@@ -61,10 +64,31 @@ __attribute__((target("avx2"))) void blend_32(char* out, const char* image, std:
 }
 #endif
 
+// Whether c can stand in rendered text: a digit of some rendering's base,
+// the dotted form's '.', or the delimiter.
 bool renders(unsigned char c, char delimiter) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || c == '.' ||
-           c == static_cast<unsigned char>(delimiter);
+    if (c == '.' || c == static_cast<unsigned char>(delimiter)) return true;
+    for (const format_row& row : FORMAT_ROWS) {
+        const unsigned base = row.base;
+        if ((c >= '0' && c < '0' + (base < 10 ? base : 10)) ||
+            (base > 10 && c >= 'a' && c < 'a' + (base - 10)))
+            return true;
+    }
+    return false;
 }
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+bool cpu_has_avx2() {
+    __builtin_cpu_init();  // so the answer is right even before constructors ran
+    return __builtin_cpu_supports("avx2");
+}
+const blend_choice every_pass[] = {{"16", 16, blend_16}, {"32", 32, blend_32}};
+#else
+bool cpu_has_avx2() {
+    return false;
+}
+const blend_choice every_pass[] = {{"16", 16, blend_16}};
+#endif
 
 }  // namespace
 
@@ -77,12 +101,13 @@ sentinels choose_sentinels(char delimiter) {
     return {static_cast<char>(c), static_cast<char>(d)};
 }
 
+std::span<const blend_choice> blend_passes() {
+    // Passes past the first need the CPU's say-so.
+    return {every_pass, cpu_has_avx2() ? std::size(every_pass) : 1};
+}
+
 blend_fn blend_pass() {
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-    return __builtin_cpu_supports("avx2") ? blend_32 : blend_16;
-#else
-    return blend_16;
-#endif
+    return blend_passes().back().pass;
 }
 
 }  // namespace vozad

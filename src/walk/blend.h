@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <span>
 
 // The vector step of the image path: a chunk's text is copied from a
 // prepared image in which two sentinel bytes stand where the chunk prefix's
@@ -16,8 +17,8 @@ namespace vozad {
 inline constexpr std::size_t BLEND_SLOP = 64;
 
 // The two bytes standing in an image for the tens and units digit of the
-// prefix. Neither occurs in any rendered text: no digit, no 'a'-'f', no '.',
-// and not this run's delimiter.
+// prefix. Neither occurs in any rendered text: no byte of any rendering's
+// alphabet, no '.', and not this run's delimiter.
 struct sentinels {
     char tens;
     char units;
@@ -33,7 +34,16 @@ sentinels choose_sentinels(char delimiter);
 using blend_fn = void (*)(char* out, const char* image, std::size_t n, sentinels s, char tens,
                           char units);
 
-// The widest pass this CPU runs (ask once per walk: it asks the CPU).
+struct blend_choice {
+    const char* name;
+    std::size_t width;  // bytes per vector
+    blend_fn pass;
+};
+
+// Every pass this CPU runs, narrowest first.
+std::span<const blend_choice> blend_passes();
+
+// The widest of them: what a walk uses.
 blend_fn blend_pass();
 
 }  // namespace vozad

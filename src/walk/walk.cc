@@ -16,8 +16,8 @@
 // written, but with two sentinel bytes where the prefix's last two digits go
 // (a.b.c's last two digits of c; the last two digits of a hex or decimal
 // prefix). One vector pass copies the image and puts the digits in
-// (walk/blend.h). The image is keyed by the prefix with its sentinels: it is
-// rebuilt only when an earlier digit or the number of digits changes, four
+// (walk/blend.h). The image is keyed by the prefix with its sentinels and whether -e's last octets are
+// left out of it: it is rebuilt only when an earlier digit or the number of digits changes, four
 // times per /16 in dotted form, once per 256 or 100 chunks otherwise. With -e,
 // the last-octet exclusions are left out of the image's layout (dotted and
 // hex chunks are /24s, so the layout is the same for every chunk; decimal
@@ -35,26 +35,33 @@
 // pass reads at most BLEND_SLOP bytes past an image (its buffer has that much
 // more) and writes at most BLEND_SLOP past the chunk's text (inside its
 // OUT_RESERVE_MAX reservation; the next text overwrites it). The tables and
-// the image live in static storage and every walk rebuilds them. Nothing here
-// allocates.
+// the image live in the caller's walk_state, prepared once for a run and kept
+// across its ranges. Nothing here allocates.
 
 namespace vozad {
 
 namespace {
 
-constexpr unsigned MAX_PREFIX = 12;  // "255.255.255."; "ffffff" and "4294967" are shorter
-constexpr unsigned CELL_TEXT = 4;    // three digits and the delimiter
-// The prefix template: one copy of it, then a cell at prefix_len, never spill past it.
-constexpr unsigned PREFIX_SLOT = MAX_PREFIX + CELL_TEXT;
-constexpr int FIXED_OCTETS = 3;       // octets shared by a /24, tested once per /24
-constexpr unsigned MAX_CHUNK = 1000;  // the largest chunk of FORMAT_ROWS
-constexpr unsigned SPAN = 256;        // positions rendered per output reservation
+constexpr unsigned MAX_PREFIX = WALK_MAX_PREFIX;
+constexpr unsigned CELL_TEXT = WALK_CELL_TEXT;
+constexpr unsigned PREFIX_SLOT = WALK_PREFIX_SLOT;
+constexpr unsigned MAX_CHUNK = WALK_MAX_CHUNK;
+constexpr int FIXED_OCTETS = 3;  // octets shared by a /24, tested once per /24
+constexpr unsigned SPAN = 256;   // positions rendered per output reservation
 
-// The text of one chunk position and the delimiter after it.
-struct cell {
-    char text[CELL_TEXT];
-    std::uint32_t len;
-};
+// The chunks that are /24s: a chunk of this size starts at a multiple of it,
+// so its last-octet layout under -e is the same for every chunk and one
+// masked image serves them all.
+constexpr unsigned SLASH_24_CHUNK = 1u << 8;
+constexpr bool chunk_is_slash_24(const format_row& row) {
+    return row.chunk == SLASH_24_CHUNK;
+}
+constexpr bool octet_rows_are_slash_24s() {
+    for (const format_row& row : FORMAT_ROWS)
+        if (row.octet_prefix && !chunk_is_slash_24(row)) return false;
+    return true;
+}
+static_assert(octet_rows_are_slash_24s(), "an octet prefix is the first three octets of a /24");
 
 constexpr bool rows_fit() {
     for (const format_row& row : FORMAT_ROWS)
@@ -62,30 +69,15 @@ constexpr bool rows_fit() {
     return true;
 }
 static_assert(rows_fit(), "every rendering's chunk and cell fit the tables");
-
-// A chunk's text: at most a slot per address.
-constexpr std::size_t MAX_CHUNK_TEXT = std::size_t{MAX_CHUNK} * PREFIX_SLOT;
-static_assert(MAX_CHUNK_TEXT + BLEND_SLOP <= OUT_RESERVE_MAX,
+static_assert(MAX_PREFIX + 1 < WALK_MASKED_KEY, "the masked mark is no prefix length");
+static_assert(WALK_MAX_CHUNK_TEXT + BLEND_SLOP <= OUT_RESERVE_MAX,
               "a chunk's pass fits in one reservation");
 
-// A chunk's text with sentinels for its prefix's last two digits.
-struct chunk_image {
-    char key[PREFIX_SLOT];  // the prefix with its sentinels, as the image holds it
-    unsigned key_len;       // the prefix's length; 0: no image yet
-    std::size_t len;
-    alignas(64) char text[MAX_CHUNK_TEXT + BLEND_SLOP];
-};
-
-// This run's cells, rebuilt by every walk.
-struct cell_tables {
-    format_row how;
-    cell lead[MAX_CHUNK];     // in the chunk holding 0: no prefix, no leading zeros
-    cell follow[MAX_CHUNK];   // after a prefix: zero-padded to the cell width
-    std::uint32_t keep[256];  // by last octet: all ones, or 0 where -e leaves it out
-    sentinels marks;          // for this run's delimiter
-    blend_fn blend;           // the widest pass of this CPU
-    chunk_image image;
-};
+// All ones where address v is written, 0 where -e leaves its last octet out:
+// the one lookup of the last-octet mask.
+[[gnu::always_inline]] inline std::uint32_t keep_mask(const walk_state& r, std::uint64_t v) {
+    return r.keep[v & 0xff];
+}
 
 // Digits of x in base, no leading zeros; 0 gives no digits.
 template <std::uint32_t base>
@@ -110,7 +102,7 @@ unsigned put_digits(char* p, std::uint32_t x, digit_base base) {
     return 0;
 }
 
-void set_cell(cell& c, std::uint32_t x, digit_base base, unsigned width, char delimiter) {
+void set_cell(walk_cell& c, std::uint32_t x, digit_base base, unsigned width, char delimiter) {
     std::memset(c.text, 0, sizeof c.text);
     unsigned n = put_digits(c.text, x, base);
     if (n < width) {
@@ -122,22 +114,9 @@ void set_cell(cell& c, std::uint32_t x, digit_base base, unsigned width, char de
     c.len = n + 1;
 }
 
-void build_tables(cell_tables& r, const walk_options& options, const exclude_lookup* lookup) {
-    const char delimiter = options.delimiter;
-    r.how = format_row_of(options.format);
-    for (unsigned i = 0; i < r.how.chunk; ++i) {
-        set_cell(r.lead[i], i, r.how.base, 1, delimiter);
-        set_cell(r.follow[i], i, r.how.base, r.how.cell_width, delimiter);
-    }
-    for (unsigned d = 0; d < 256; ++d)
-        r.keep[d] = lookup != nullptr && lookup->hit[3][d] ? 0 : ~std::uint32_t{0};
-    r.marks = choose_sentinels(delimiter);
-    r.blend = blend_pass();
-    r.image.key_len = 0;
-}
-
 // Writes the leading text shared by the chunk starting at chunk_base; returns
 // its length. Inlined: as a call it costs 2% of a dotted walk with a step.
+// Requires chunk_base to be a multiple of how.chunk.
 [[gnu::always_inline]] inline unsigned put_prefix(const format_row& how, char* p,
                                                   std::uint32_t chunk_base) {
     if (!how.octet_prefix) return put_digits(p, chunk_base / how.chunk, how.base);
@@ -156,6 +135,7 @@ struct digit_places {
     int units;
     int tens;
 };
+// Requires len >= 1 (an octet prefix: len >= 6).
 digit_places last_digits(const format_row& how, const char* prefix, unsigned len) {
     // An octet prefix ends in '.', after the third octet's digits.
     const int units = static_cast<int>(len) - (how.octet_prefix ? 2 : 1);
@@ -166,25 +146,27 @@ digit_places last_digits(const format_row& how, const char* prefix, unsigned len
 // Fills the image for a chunk whose prefix, with its sentinels, is keyed.
 // masked: addresses whose last octet -e excludes are left out of the layout
 // (only for chunks that are /24s).
-void build_image(cell_tables& r, const char* keyed, unsigned len, bool masked) {
-    chunk_image& im = r.image;
+void build_image(walk_state& r, const char* keyed, unsigned len, unsigned key_len, bool masked) {
+    walk_image& im = r.image;
     std::memcpy(im.key, keyed, sizeof im.key);
-    im.key_len = len;
+    im.key_len = key_len;
     char* t = im.text;
     // __builtin_memcpy: under _FORTIFY_SOURCE, memcpy to a computed place in
-    // static storage is a checking call per row; these sizes are constant.
+    // a struct is a checking call per row; these sizes are constant.
     for (unsigned i = 0; i < r.how.chunk; ++i) {
-        if (masked && r.keep[i & 0xff] == 0) continue;
+        if (masked && keep_mask(r, i) == 0) continue;
         __builtin_memcpy(t, keyed, PREFIX_SLOT);
         __builtin_memcpy(t + len, r.follow[i].text, sizeof r.follow[i].text);
         t += len + r.follow[i].len;
     }
     im.len = static_cast<std::size_t>(t - im.text);
+    ++r.counters.images_built;
 }
 
-// Writes the whole chunk whose prefix is given, from the image.
+// Writes the whole chunk whose prefix is given, from the image. Requires a
+// non-empty prefix and, when masked, a chunk that is a /24.
 template <bool masked>
-void render_chunk(cell_tables& r, const char* prefix, unsigned len, out_buffer& out) {
+void render_chunk(walk_state& r, const char* prefix, unsigned len, out_buffer& out) {
     char keyed[PREFIX_SLOT];
     std::memcpy(keyed, prefix, sizeof keyed);
     const digit_places at = last_digits(r.how, prefix, len);
@@ -195,22 +177,25 @@ void render_chunk(cell_tables& r, const char* prefix, unsigned len, out_buffer& 
         tens = prefix[at.tens];
         keyed[at.tens] = r.marks.tens;
     }
-    if (r.image.key_len != len || std::memcmp(r.image.key, keyed, sizeof keyed) != 0)
-        build_image(r, keyed, len, masked);
+    const unsigned key_len = len | (masked ? WALK_MASKED_KEY : 0);
+    if (r.image.key_len != key_len || std::memcmp(r.image.key, keyed, sizeof keyed) != 0)
+        build_image(r, keyed, len, key_len, masked);
     char* p = out_reserve(out);
     r.blend(p, r.image.text, r.image.len, r.marks, tens, units);
     out_commit(out, p + r.image.len);
+    ++r.counters.chunks_copied;
 }
 
 // Writes v, v + step, ... up to last; returns the first value past last.
 // masked: an address whose last octet -e excludes is still written, but the
-// output does not advance past it, so the next address overwrites it.
+// output does not advance past it, so the next address overwrites it; then
+// v to last must lie in one /24.
 template <bool masked>
-std::uint64_t render_run(cell_tables& r, std::uint64_t v, std::uint64_t last, std::uint64_t step,
+std::uint64_t render_run(walk_state& r, std::uint64_t v, std::uint64_t last, std::uint64_t step,
                          out_buffer& out) {
     // Decimal chunks are not /24s: with -e their layout would change from
     // chunk to chunk.
-    const bool images = step == 1 && (!masked || r.how.chunk == 256);
+    const bool images = step == 1 && (!masked || chunk_is_slash_24(r.how));
     while (v <= last) {
         const std::uint64_t chunk_base = v - v % r.how.chunk;
         // Positions within the chunk, from v's to the last one to write.
@@ -223,7 +208,7 @@ std::uint64_t render_run(cell_tables& r, std::uint64_t v, std::uint64_t last, st
             v = chunk_base + r.how.chunk;
             continue;
         }
-        const cell* cells =
+        const walk_cell* cells =
             prefix_len == 0 ? r.lead : r.follow;  // dotted never has an empty prefix
         std::uint64_t i = v - chunk_base;
         while (i <= last_pos) {
@@ -233,7 +218,7 @@ std::uint64_t render_run(cell_tables& r, std::uint64_t v, std::uint64_t last, st
                 std::memcpy(p, prefix, sizeof prefix);
                 std::memcpy(p + prefix_len, cells[i].text, sizeof cells[i].text);
                 std::uint32_t advance = prefix_len + cells[i].len;
-                if constexpr (masked) advance &= r.keep[(chunk_base + i) & 0xff];
+                if constexpr (masked) advance &= keep_mask(r, chunk_base + i);
                 p += advance;
             }
             out_commit(out, p);
@@ -245,31 +230,39 @@ std::uint64_t render_run(cell_tables& r, std::uint64_t v, std::uint64_t last, st
 
 }  // namespace
 
-void walk_range(const walk_options& options, ipv4_addr start, ipv4_addr end, out_buffer& out) {
+void walk_prepare(walk_state& r, const walk_options& options, blend_fn pass) {
+    const char delimiter = options.delimiter;
+    r.options = options;
+    r.counters = {};
+    r.how = format_row_of(options.format);
+    for (unsigned i = 0; i < r.how.chunk; ++i) {
+        set_cell(r.lead[i], i, r.how.base, 1, delimiter);
+        set_cell(r.follow[i], i, r.how.base, r.how.cell_width, delimiter);
+    }
+    if (options.exclude != nullptr) build_exclude_lookup(*options.exclude, r.lookup);
+    for (unsigned d = 0; d < 256; ++d)
+        r.keep[d] = options.exclude != nullptr && r.lookup.hit[3][d] ? 0 : ~std::uint32_t{0};
+    r.marks = choose_sentinels(delimiter);
+    r.blend = pass;
+    r.image.key_len = 0;
+}
+
+std::uint64_t walk_range(walk_state& r, ipv4_addr start, ipv4_addr end, out_buffer& out) {
     static_assert(SPAN * PREFIX_SLOT + PREFIX_SLOT <= OUT_RESERVE_MAX,
                   "one pass must fit in one reservation");
-    // Static: its cell tables and image are over 30 KiB, too much for the
-    // stack, and rebuilt by every call, so the walk is not reentrant.
-    static cell_tables r;
-    const std::uint64_t step = options.step;
-    if (options.exclude == nullptr) {
-        build_tables(r, options, nullptr);
-        render_run<false>(r, start, end, step, out);
-        return;
-    }
-    exclude_lookup lookup;
-    build_exclude_lookup(*options.exclude, lookup);
-    build_tables(r, options, &lookup);
+    const std::uint64_t step = r.options.step;
+    if (r.options.exclude == nullptr) return render_run<false>(r, start, end, step, out);
     // The leading octets are fixed within a /24: test them once per /24,
     // jumping as exclusion_skip would; the last octet is masked per address.
     std::uint64_t v = start;
     while (v <= end) {
         auto current = static_cast<ipv4_addr>(v);
-        if (exclusion_skip_fast(current, lookup, FIXED_OCTETS))
+        if (exclusion_skip_fast(current, r.lookup, FIXED_OCTETS))
             v = std::uint64_t{current} + step;
         else
             v = render_run<true>(r, v, std::min<std::uint64_t>(end, current | 0xffu), step, out);
     }
+    return v;
 }
 
 }  // namespace vozad

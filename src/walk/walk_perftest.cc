@@ -19,6 +19,12 @@ out_buffer& null_out() {
     return out;
 }
 
+void fast_walk(const walk_options& options, ipv4_addr start, ipv4_addr end, out_buffer& out) {
+    static walk_state state;
+    walk_prepare(state, options);
+    walk_range(state, start, end, out);
+}
+
 template <void (*walk)(const walk_options&, ipv4_addr, ipv4_addr, out_buffer&)>
 void bm_walk(benchmark::State& state) {
     static exclude_table table;
@@ -49,7 +55,7 @@ void formats(benchmark::internal::Benchmark* b) {
     b->Unit(benchmark::kMillisecond);
 }
 
-BENCHMARK(bm_walk<walk_range>)->Name("fast")->Apply(formats);
+BENCHMARK(bm_walk<fast_walk>)->Name("fast")->Apply(formats);
 BENCHMARK(bm_walk<walk_range_plain>)->Name("plain")->Apply(formats);
 
 }  // namespace

@@ -11,6 +11,7 @@
 namespace vozad {
 namespace {
 
+using vozad_test::capture_plain;
 using vozad_test::capture_walk;
 
 // Walk options; a pattern, when given, is parsed into table, which they point to.
@@ -62,8 +63,8 @@ TEST(WalkRange, RendersEveryFormatAcrossItsCarries) {
     for (const auto& tc : cases) {
         exclude_table table;
         const walk_options s = options_of(tc.format, tc.delimiter, tc.increment, tc.pattern, table);
-        EXPECT_EQ(capture_walk(walk_range, s, tc.start, tc.end), tc.bytes) << tc.bytes;
-        EXPECT_EQ(capture_walk(walk_range_plain, s, tc.start, tc.end), tc.bytes) << tc.bytes;
+        EXPECT_EQ(capture_walk(s, tc.start, tc.end), tc.bytes) << tc.bytes;
+        EXPECT_EQ(capture_plain(s, tc.start, tc.end), tc.bytes) << tc.bytes;
     }
 }
 
@@ -101,8 +102,7 @@ TEST(WalkRange, ImagesMatchThePlainWalkWhereverTheirKeyChanges) {
         for (const int delimiter : {10, 0, 1, 2, 3, 46, 48, 97, 255}) {
             exclude_table table;
             const walk_options s = options_of(tc.format, delimiter, 1, tc.pattern, table);
-            ASSERT_TRUE(capture_walk(walk_range, s, tc.start, tc.end) ==
-                        capture_walk(walk_range_plain, s, tc.start, tc.end))
+            ASSERT_TRUE(capture_walk(s, tc.start, tc.end) == capture_plain(s, tc.start, tc.end))
                 << "format " << tc.format << " delimiter " << delimiter << " range " << tc.start
                 << ".." << tc.end << " pattern " << (tc.pattern ? tc.pattern : "(none)");
         }
@@ -118,24 +118,144 @@ TEST(WalkRange, EveryDelimiterByteMatchesThePlainWalk) {
             const walk_options s =
                 options_of(static_cast<addr_format>(format), delimiter, 1, nullptr, table);
             const ipv4_addr start = 0x0a0b0c80u, end = 0x0a0b0f7fu;  // 10.11.12.128 to 10.11.15.127
-            ASSERT_TRUE(capture_walk(walk_range, s, start, end) ==
-                        capture_walk(walk_range_plain, s, start, end))
+            ASSERT_TRUE(capture_walk(s, start, end) == capture_plain(s, start, end))
                 << "format " << format << " delimiter " << delimiter;
         }
     }
 }
 
-// The walk keeps its image in static storage: a second walk with another
-// delimiter, over the same chunks, must not reuse the first one's.
-TEST(WalkRange, EachWalkStartsWithoutAnImage) {
+// The state is reused from run to run: a walk prepared with another
+// delimiter, over the same chunks, must not reuse the first one's image.
+TEST(WalkRange, EachPreparedWalkStartsWithoutAnImage) {
     exclude_table table;
     const walk_options lines = options_of(FMT_DOT, '\n', 1, nullptr, table);
     const walk_options commas = options_of(FMT_DOT, ',', 1, nullptr, table);
     const ipv4_addr start = 0x0a000000u, end = 0x0a0002ffu;
-    const std::string first = capture_walk(walk_range, lines, start, end);
-    EXPECT_TRUE(capture_walk(walk_range, commas, start, end) ==
-                capture_walk(walk_range_plain, commas, start, end));
-    EXPECT_TRUE(capture_walk(walk_range, lines, start, end) == first);
+    const std::string first = capture_walk(lines, start, end);
+    EXPECT_TRUE(capture_walk(commas, start, end) == capture_plain(commas, start, end));
+    EXPECT_TRUE(capture_walk(lines, start, end) == first);
+}
+
+// Which path each kind of walk takes, by the images it builds and the whole
+// chunks it copies: a slip that turns the image path off, or sends -e or a
+// step through it, shows here and nowhere else.
+TEST(WalkRange, WholeChunksComeFromImages) {
+    const ipv4_addr slash_16 = 0x0a0b0000u, slash_16_end = 0x0a0bffffu;
+    const struct {
+        addr_format format;
+        std::int32_t step;
+        const char* pattern;
+        ipv4_addr start, end;
+        std::uint64_t images, chunks;
+    } cases[] = {
+        // Third octets 0-9, 10-99, 100-199, 200-255: one image each.
+        {FMT_DOT, 1, nullptr, slash_16, slash_16_end, 4, 256},
+        {FMT_COUNT, 1, nullptr, slash_16, slash_16_end, 4, 256},
+        // Prefixes a0b00 to a0bff share all but their last two digits.
+        {FMT_HEX, 1, nullptr, slash_16, slash_16_end, 1, 256},
+        // 168493 to 168558 thousands (the ends partial): 168[4]93-99, 168[5]00-58.
+        {FMT_DEC, 1, nullptr, slash_16, slash_16_end, 2, 64},
+        // Last-octet exclusions keep the image path with a masked layout.
+        {FMT_DOT, 1, "...5", slash_16, slash_16_end, 4, 256},
+        {FMT_HEX, 1, "...5,7", slash_16, slash_16_end, 1, 256},
+        // A third-octet exclusion skips its /24 before any image.
+        {FMT_DOT, 1, "..4.", slash_16, slash_16_end, 4, 255},
+        // Decimal chunks are no /24s: with -e every address goes one by one.
+        {FMT_DEC, 1, "...5", slash_16, slash_16_end, 0, 0},
+        // A step never copies a chunk.
+        {FMT_DOT, 2, nullptr, slash_16, slash_16_end, 0, 0},
+        {FMT_HEX, 3, nullptr, slash_16, slash_16_end, 0, 0},
+        // Partial chunks at both ends; the chunk holding 0 has no prefix.
+        {FMT_DOT, 1, nullptr, 0x0a0b0001u, 0x0a0b02feu, 1, 1},
+        {FMT_HEX, 1, nullptr, 0, 0x2ff, 1, 2},
+        {FMT_DEC, 1, nullptr, 0, 2999, 1, 2},
+    };
+    for (const auto& tc : cases) {
+        exclude_table table;
+        const walk_options s = options_of(tc.format, '\n', tc.step, tc.pattern, table);
+        walk_counters seen;
+        const std::string fast = capture_walk(s, tc.start, tc.end, blend_pass(), &seen);
+        const std::string label = std::string("format ") + std::to_string(tc.format) + " step " +
+                                  std::to_string(tc.step) + " pattern " +
+                                  (tc.pattern ? tc.pattern : "(none)");
+        EXPECT_EQ(seen.images_built, tc.images) << label;
+        EXPECT_EQ(seen.chunks_copied, tc.chunks) << label;
+        EXPECT_TRUE(fast == capture_plain(s, tc.start, tc.end)) << label;
+    }
+}
+
+// One prepared state serves many ranges in a row, as a list of runs is
+// walked: the image carries over where the key allows, and the bytes are
+// those of the ranges walked one by one; each walk says where it stopped.
+TEST(WalkRange, OneStateWalksManyRanges) {
+    const struct {
+        ipv4_addr start, end;
+    } ranges[] = {{0x0a000000u, 0x0a0002ffu},
+                  {0x0a000400u, 0x0a0004ffu},
+                  {0x0a000510u, 0x0a000520u},
+                  {0x0a000a00u, 0x0a000bffu},
+                  {0xffffff00u, 0xffffffffu}};
+    for (const char* pattern : {static_cast<const char*>(nullptr), "...5", "..4."}) {
+        for (const std::int32_t step : {1, 3}) {
+            exclude_table table;
+            const walk_options s = options_of(FMT_DOT, '\n', step, pattern, table);
+            static walk_state state;
+            walk_prepare(state, s);
+            std::string expected;
+            std::uint64_t last_stop = 0;
+            const std::string fast = vozad_test::capture_output([&](out_buffer& out) {
+                for (const auto& r : ranges) {
+                    last_stop = walk_range(state, r.start, r.end, out);
+                    EXPECT_GT(last_stop, std::uint64_t{r.end});
+                    EXPECT_LE(last_stop,
+                              std::uint64_t{r.end} + static_cast<std::uint32_t>(step) + 0xffffff);
+                }
+            });
+            for (const auto& r : ranges) expected += capture_plain(s, r.start, r.end);
+            EXPECT_TRUE(fast == expected) << (pattern ? pattern : "(none)") << " step " << step;
+            if (step == 1 && pattern == nullptr) {
+                // 10.0.0-2, 10.0.4, 10.0.10-11 share images by key; the top has its own.
+                EXPECT_EQ(state.counters.chunks_copied, 7u);
+                EXPECT_EQ(state.counters.images_built, 3u);
+            }
+            if (step == 3 && pattern == nullptr) {
+                EXPECT_EQ(last_stop, 0x100000001u + 1);
+            }
+        }
+    }
+}
+
+// Values 256 to 999 are stored but never match: a slip that stores 256 as
+// the next group's 0, or reads the lookup past 255, drops x.0 addresses.
+TEST(WalkRange, ValuesAbove255NeverMatch) {
+    // Each pattern, and what it means once its values above 255 are gone.
+    const struct {
+        const char* pattern;
+        const char* meaning;
+    } cases[] = {
+        {"256", nullptr},    {"...256", nullptr}, {"1.256", "1"},      {"..256", nullptr},
+        {"999", nullptr},    {"..999", nullptr},  {"...999", nullptr}, {"256.256.256.256", nullptr},
+        {"..1,256.", "..1."}};
+    // Addresses whose next octet is 0 after each position: 0.255.255.x to
+    // 1.0.2.x crosses a /8, a /16 and /24s; 1.0.255.250 to 1.1.0.5 a /16.
+    const ipv4_addr ranges[][2] = {{0x00fffff0u, 0x01000210u}, {0x0100fffau, 0x01010005u}};
+    for (const auto& [start, end] : ranges)
+        for (const auto& tc : cases) {
+            for (int format = 0; format <= FMT_COUNT; ++format) {
+                for (const std::int32_t step : {1, 3}) {
+                    const auto f = static_cast<addr_format>(format);
+                    exclude_table meant;
+                    const std::string expected =
+                        capture_plain(options_of(f, '\n', step, tc.meaning, meant), start, end);
+                    exclude_table table;
+                    const walk_options with = options_of(f, '\n', step, tc.pattern, table);
+                    EXPECT_TRUE(capture_walk(with, start, end) == expected)
+                        << tc.pattern << " format " << format << " step " << step;
+                    EXPECT_TRUE(capture_plain(with, start, end) == expected)
+                        << tc.pattern << " format " << format << " step " << step;
+                }
+            }
+        }
 }
 
 // A number below n.
@@ -161,50 +281,58 @@ std::string random_pattern(std::mt19937& rng, ipv4_addr near) {
     return p;
 }
 
+// Random ranges, steps, delimiters and patterns with every vector pass this
+// CPU runs (the narrower ones with a third of the cases): a CPU without the
+// widest takes another.
 TEST(WalkRange, MatchesThePlainWalkOnRandomRanges) {
-    std::mt19937 rng(20261222);
-    const int delimiters[] = {0, 10, 44, 255};
-    const std::int32_t steps[] = {1, 2, 3, 255, 256, 65537, 2147483647};
-    const std::uint64_t max_visits = 200000;
-    // VOZAD_PROPERTY_CASES (600 unless configured lower for a slow machine).
-    for (int n = 0; n < VOZAD_PROPERTY_CASES; ++n) {
-        // Every rendering, and an unnamed word's FMT_COUNT.
-        const auto format = static_cast<addr_format>(rng() % (FMT_COUNT + 1));
-        const int delimiter = delimiters[rng() % 4];
-        const std::int32_t step = steps[rng() % 7];
-        const auto ustep = static_cast<std::uint32_t>(step);
-        const std::uint64_t visits = 1 + rng() % (rng() % 2 ? 300 : max_visits);
-        const std::uint64_t span =
-            std::min<std::uint64_t>((visits - 1) * ustep + pick(rng, ustep), 0xffffffffu);
-        std::uint64_t start;
-        switch (rng() % 4) {
-            case 0:
-                start = 0xffffffffu - span;
-                break;  // ends at the top
-            case 1:
-                start = (rng() & 0xffffff00u) + rng() % 256;
-                break;  // mid-/24
-            case 2:
-                start = (rng() & 0xffff0000u) + 0x80ff;
-                break;  // mid-/16, at a /24's end
-            default:
-                start = rng();
-                break;
+    for (const blend_choice& pass : blend_passes()) {
+        std::mt19937 rng(20261222);
+        const int cases =
+            pass.pass == blend_pass() ? VOZAD_PROPERTY_CASES : VOZAD_PROPERTY_CASES / 3;
+        const int delimiters[] = {0, 10, 44, 255};
+        const std::int32_t steps[] = {1, 2, 3, 255, 256, 65537, 2147483647};
+        const std::uint64_t max_visits = 200000;
+        // VOZAD_PROPERTY_CASES (600 unless configured lower for a slow machine).
+        for (int n = 0; n < cases; ++n) {
+            // Every rendering, and an unnamed word's FMT_COUNT.
+            const auto format = static_cast<addr_format>(rng() % (FMT_COUNT + 1));
+            const int delimiter = delimiters[rng() % 4];
+            const std::int32_t step = steps[rng() % 7];
+            const auto ustep = static_cast<std::uint32_t>(step);
+            const std::uint64_t visits = 1 + rng() % (rng() % 2 ? 300 : max_visits);
+            const std::uint64_t span =
+                std::min<std::uint64_t>((visits - 1) * ustep + pick(rng, ustep), 0xffffffffu);
+            std::uint64_t start;
+            switch (rng() % 4) {
+                case 0:
+                    start = 0xffffffffu - span;
+                    break;  // ends at the top
+                case 1:
+                    start = (rng() & 0xffffff00u) + rng() % 256;
+                    break;  // mid-/24
+                case 2:
+                    start = (rng() & 0xffff0000u) + 0x80ff;
+                    break;  // mid-/16, at a /24's end
+                default:
+                    start = rng();
+                    break;
+            }
+            start = std::min<std::uint64_t>(start, 0xffffffffu - span);
+            const auto first = static_cast<ipv4_addr>(start);
+            const auto last = static_cast<ipv4_addr>(start + span);
+            const std::string pattern = random_pattern(rng, first);
+            const bool exclude = rng() % 2 == 0;
+            exclude_table table;
+            const walk_options s =
+                options_of(format, delimiter, step, exclude ? pattern.c_str() : nullptr, table);
+            const std::string fast = capture_walk(s, first, last, pass.pass);
+            const std::string plain = capture_plain(s, first, last);
+            ASSERT_TRUE(fast == plain)
+                << "pass " << pass.name << " format " << format << " delimiter " << delimiter
+                << " step " << step << " range " << first << ".." << last << " pattern '"
+                << (exclude ? pattern : "(none)") << "' sizes " << fast.size() << " vs "
+                << plain.size();
         }
-        start = std::min<std::uint64_t>(start, 0xffffffffu - span);
-        const auto first = static_cast<ipv4_addr>(start);
-        const auto last = static_cast<ipv4_addr>(start + span);
-        const std::string pattern = random_pattern(rng, first);
-        const bool exclude = rng() % 2 == 0;
-        exclude_table table;
-        const walk_options s =
-            options_of(format, delimiter, step, exclude ? pattern.c_str() : nullptr, table);
-        const std::string fast = capture_walk(walk_range, s, first, last);
-        const std::string plain = capture_walk(walk_range_plain, s, first, last);
-        ASSERT_TRUE(fast == plain)
-            << "format " << format << " delimiter " << delimiter << " step " << step << " range "
-            << first << ".." << last << " pattern '" << (exclude ? pattern : "(none)") << "' sizes "
-            << fast.size() << " vs " << plain.size();
     }
 }
 

@@ -1,0 +1,98 @@
+#include "walk/blend.h"
+
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace vozad {
+namespace {
+
+// Each pass, at every output alignment within 64 bytes and every length to
+// 300, is a plain copy with the two digits put in; it writes nothing past
+// its slop and reads nothing past the image's (which ends at an unmapped
+// page).
+TEST(BlendPasses, EachIsAPlainCopyWithTheDigitsPutIn) {
+    const long page = sysconf(_SC_PAGESIZE);
+    ASSERT_GT(page, 0);
+    const auto page_bytes = static_cast<std::size_t>(page);
+    const std::size_t max_len = 300;
+    const std::size_t mapped = (max_len + BLEND_SLOP + page_bytes - 1) / page_bytes * page_bytes;
+    void* area = mmap(nullptr, mapped + page_bytes, PROT_READ | PROT_WRITE,
+                      MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(area, MAP_FAILED);
+    char* const fence = static_cast<char*>(area) + mapped;
+    ASSERT_EQ(mprotect(fence, page_bytes, PROT_NONE), 0);
+
+    const sentinels s = choose_sentinels('\n');
+    std::mt19937 rng(19);
+    const char canary = '\x5a';
+    for (const blend_choice& pass : blend_passes()) {
+        for (std::size_t len = 0; len <= max_len; ++len) {
+            // The image's readable bytes end exactly at the fence.
+            char* image = fence - len - BLEND_SLOP;
+            std::string expected(len, '\0');
+            for (std::size_t i = 0; i < len + BLEND_SLOP; ++i) {
+                const unsigned r = rng() % 8;
+                image[i] = r == 0 ? s.tens : r == 1 ? s.units : static_cast<char>('0' + r);
+                if (i < len) expected[i] = r == 0 ? '7' : r == 1 ? '3' : image[i];
+            }
+            for (std::size_t align = 0; align < 64; ++align) {
+                alignas(64) char out[64 + max_len + 2 * BLEND_SLOP];
+                std::memset(out, canary, sizeof out);
+                pass.pass(out + align, image, len, s, '7', '3');
+                ASSERT_EQ(std::string(out + align, len), expected)
+                    << "pass " << pass.name << " length " << len << " alignment " << align;
+                for (std::size_t i = 0; i < align; ++i)
+                    ASSERT_EQ(out[i], canary) << "before, pass " << pass.name;
+                for (std::size_t i = align + len + BLEND_SLOP; i < sizeof out; ++i)
+                    ASSERT_EQ(out[i], canary) << "past the slop, pass " << pass.name;
+            }
+        }
+    }
+    munmap(area, mapped + page_bytes);
+}
+
+// The CPU's own word on AVX2, not the compiler's.
+bool cpu_lists_avx2() {
+    std::ifstream info("/proc/cpuinfo");
+    for (std::string line; std::getline(info, line);)
+        if (line.rfind("flags", 0) == 0) return (line + ' ').find(" avx2 ") != std::string::npos;
+    return false;
+}
+
+TEST(BlendPasses, The32BytePassExactlyWhereTheCpuHasAvx2) {
+    const auto passes = blend_passes();
+    ASSERT_FALSE(passes.empty());
+    EXPECT_EQ(passes.front().width, 16u);
+    EXPECT_EQ(blend_pass(), passes.back().pass) << "a walk takes the widest";
+#if defined(__x86_64__)
+    EXPECT_EQ(passes.size(), cpu_lists_avx2() ? 2u : 1u);
+    if (passes.size() == 2) {
+        EXPECT_EQ(passes.back().width, 32u);
+    }
+#else
+    EXPECT_EQ(passes.size(), 1u);
+#endif
+}
+
+// Sentinels are never a byte any rendering writes, nor the delimiter.
+TEST(BlendPasses, SentinelsAreNeverRenderedBytes) {
+    const std::string rendered = "0123456789abcdef.";
+    for (int d = 0; d < 256; ++d) {
+        const sentinels s = choose_sentinels(static_cast<char>(d));
+        EXPECT_NE(s.tens, s.units);
+        for (const char c : {s.tens, s.units}) {
+            EXPECT_EQ(rendered.find(c), std::string::npos) << d;
+            EXPECT_NE(c, static_cast<char>(d));
+        }
+    }
+}
+
+}  // namespace
+}  // namespace vozad
