@@ -39,8 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (vozad::parse_exclusion(pattern.c_str(), table) != vozad::EXCLUSION_OK) return 0;
         s.exclude = &table;
     }
-    if (vozad_test::capture_walk(s, start, end) !=
-        vozad_test::capture_plain(s, start, end))
+    if (vozad_test::capture_walk(s, start, end) != vozad_test::capture_plain(s, start, end))
         std::abort();
     return 0;
 }

@@ -16,9 +16,9 @@
 // written, but with two sentinel bytes where the prefix's last two digits go
 // (a.b.c's last two digits of c; the last two digits of a hex or decimal
 // prefix). One vector pass copies the image and puts the digits in
-// (walk/blend.h). The image is keyed by the prefix with its sentinels and whether -e's last octets are
-// left out of it: it is rebuilt only when an earlier digit or the number of digits changes, four
-// times per /16 in dotted form, once per 256 or 100 chunks otherwise. With -e,
+// (walk/blend.h). The image is keyed by the prefix with its sentinels and
+// whether -e's last octets are left out of it: it is rebuilt only when an
+// earlier digit or the number of digits changes, four times per /16 in dotted form, once per 256 or 100 chunks otherwise. With -e,
 // the last-octet exclusions are left out of the image's layout (dotted and
 // hex chunks are /24s, so the layout is the same for every chunk; decimal
 // chunks are not, and take the per-address loop).
