@@ -18,10 +18,10 @@
 // prefix). One vector pass copies the image and puts the digits in
 // (walk/blend.h). The image is keyed by the prefix with its sentinels and
 // whether -e's last octets are left out of it: it is rebuilt only when an
-// earlier digit or the number of digits changes, four times per /16 in dotted form, once per 256 or 100 chunks otherwise. With -e,
-// the last-octet exclusions are left out of the image's layout (dotted and
-// hex chunks are /24s, so the layout is the same for every chunk; decimal
-// chunks are not, and take the per-address loop).
+// earlier digit or the number of digits changes, four times per /16 in dotted form, once per 256 or
+// 100 chunks otherwise. With -e, the last-octet exclusions are left out of the image's layout
+// (dotted and hex chunks are /24s, so the layout is the same for every chunk; decimal chunks are
+// not, and take the per-address loop).
 //
 // Everything else takes the per-address loop: partial chunks at the range's
 // ends, any step above 1, and the chunk holding 0, whose prefix is empty.
