@@ -6,43 +6,59 @@
 
 namespace vozad {
 
-namespace {
-
-std::size_t page_size() {
-    const long p = sysconf(_SC_PAGESIZE);
-    if (p <= 0 || static_cast<unsigned long>(p) > OUT_MAX_WRITE || (p & (p - 1)) != 0)
-        return OUT_DEFAULT_PAGE;
-    return static_cast<std::size_t>(p);
+write_facts gather_write_facts(int fd) {
+    write_facts facts;
+    facts.page = sysconf(_SC_PAGESIZE);
+    struct stat st;
+    if (fstat(fd, &st) == 0) {
+        if (S_ISREG(st.st_mode)) {
+            facts.kind = WRITE_FILE;
+            facts.size = static_cast<std::uint64_t>(st.st_size);
+        } else if (S_ISBLK(st.st_mode)) {
+            facts.kind = WRITE_BLOCK_DEVICE;
+        } else if (S_ISFIFO(st.st_mode)) {
+            facts.kind = WRITE_PIPE;
+        }
+    }
+#ifdef F_GETPIPE_SZ
+    if (facts.kind == WRITE_PIPE) {
+        const int capacity = fcntl(fd, F_GETPIPE_SZ);
+        if (capacity > 0) facts.pipe_capacity = static_cast<std::size_t>(capacity);
+    }
+#endif
+    const int flags = fcntl(fd, F_GETFL);
+    facts.append = flags >= 0 && (flags & O_APPEND) != 0;
+    const off_t at = lseek(fd, 0, SEEK_CUR);
+    if (at > 0) facts.position = static_cast<std::uint64_t>(at);
+    return facts;
 }
 
-}  // namespace
-
-write_plan probe_write_plan(int fd) {
+write_plan plan_writes(const write_facts& facts) {
     write_plan plan;
-    plan.page = page_size();
-    struct stat st;
-    const bool stat_ok = fstat(fd, &st) == 0;
-    if (stat_ok && (S_ISREG(st.st_mode) || S_ISBLK(st.st_mode))) {
-        plan.write_size = OUT_MAX_WRITE;
-    } else {
-#ifdef F_GETPIPE_SZ
-        const int capacity = fcntl(fd, F_GETPIPE_SZ);
-        if (capacity > 0)
-            plan.write_size = pipe_write_size(static_cast<std::size_t>(capacity), plan.page);
-#endif
+    const long p = facts.page;
+    if (p > 0 && static_cast<unsigned long>(p) <= OUT_MAX_WRITE && (p & (p - 1)) == 0)
+        plan.page = static_cast<std::size_t>(p);
+    switch (facts.kind) {  // no default: a new kind without its size does not compile
+        case WRITE_FILE:
+        case WRITE_BLOCK_DEVICE:
+            plan.write_size = OUT_MAX_WRITE;
+            break;
+        case WRITE_PIPE:
+            if (facts.pipe_capacity > 0)
+                plan.write_size = pipe_write_size(facts.pipe_capacity, plan.page);
+            break;
+        case WRITE_OTHER:
+            break;
     }
     // Pages larger than the usual write size still get whole-page writes.
     if (plan.write_size < plan.page) plan.write_size = plan.page;
-
     // Under O_APPEND every write lands at the end, whatever the position says.
-    const int flags = fcntl(fd, F_GETFL);
-    if (stat_ok && S_ISREG(st.st_mode) && flags >= 0 && (flags & O_APPEND) != 0) {
-        plan.offset = static_cast<std::uint64_t>(st.st_size);
-    } else {
-        const off_t at = lseek(fd, 0, SEEK_CUR);
-        if (at > 0) plan.offset = static_cast<std::uint64_t>(at);
-    }
+    plan.offset = facts.kind == WRITE_FILE && facts.append ? facts.size : facts.position;
     return plan;
+}
+
+write_plan probe_write_plan(int fd) {
+    return plan_writes(gather_write_facts(fd));
 }
 
 std::size_t pipe_write_size(std::size_t capacity, std::size_t page) {

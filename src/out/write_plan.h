@@ -21,12 +21,32 @@ struct write_plan {
     std::uint64_t offset = 0;                  // o: where the next written byte lands
 };
 
-// Looks at fd once. A regular file or a block device gets OUT_MAX_WRITE; a
-// pipe pipe_write_size of its capacity; anything else OUT_OTHER_WRITE, or one
-// page where a page is larger (64 KiB pages: every write is at least a page).
-// The offset is the file's size under O_APPEND, else the descriptor's
-// position, else 0. Never fails: a descriptor it cannot inspect counts as
-// "anything else", and its faults show at the first write.
+// What standard output is, as far as the plan cares.
+enum write_kind { WRITE_FILE, WRITE_BLOCK_DEVICE, WRITE_PIPE, WRITE_OTHER };
+
+// What the system says of a descriptor.
+struct write_facts {
+    write_kind kind = WRITE_OTHER;
+    long page = 0;                  // what the system reports; <= 0 when unknown
+    std::size_t pipe_capacity = 0;  // 0 when it cannot be asked
+    std::uint64_t position = 0;     // the descriptor's position, 0 when it has none
+    std::uint64_t size = 0;         // a file's size
+    bool append = false;            // O_APPEND is set
+};
+
+// Asks the system about fd once. Never fails: what cannot be asked stays at
+// the defaults above (and any fault shows at the first write).
+write_facts gather_write_facts(int fd);
+
+// The plan for those facts, asking nothing. A file or block device gets
+// OUT_MAX_WRITE; a pipe whose capacity is known pipe_write_size of it;
+// anything else OUT_OTHER_WRITE; and never less than one page (64 KiB
+// pages: every write is at least a page). The page is the reported one when
+// it is a power of two up to OUT_MAX_WRITE, else OUT_DEFAULT_PAGE. The offset
+// is a file's size under O_APPEND, else the position.
+write_plan plan_writes(const write_facts& facts);
+
+// plan_writes(gather_write_facts(fd)).
 write_plan probe_write_plan(int fd);
 
 // A pipe's write size: half its capacity, so the reader drains one half while

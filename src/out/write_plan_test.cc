@@ -62,11 +62,48 @@ TEST(PipeWriteSize, HalfTheCapacityInWholePagesBetweenOnePageAndTheCap) {
             << "capacity " << tc.capacity << " page " << tc.page;
 }
 
-// A descriptor of each kind stdout can be, and what the probe makes of it.
-// Every expectation comes from this system's page size and the pipe sizes
-// the kernel really gave, so the table holds with 4 KiB and 64 KiB pages.
-TEST(ProbeWritePlan, SizesWritesForWhatTheDescriptorIs) {
-    const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+// The plan from the facts alone, every size written out.
+TEST(PlanWrites, FromTheFactsAlone) {
+    const std::uint64_t big = std::uint64_t{5} << 30;
+    const struct {
+        const char* what;
+        write_facts facts;
+        std::size_t write_size, page;
+        std::uint64_t offset;
+    } cases[] = {
+        {"file", {WRITE_FILE, 4096, 0, 0, 0, false}, 262144, 4096, 0},
+        {"file at 600", {WRITE_FILE, 4096, 0, 600, 1000, false}, 262144, 4096, 600},
+        {"appended file", {WRITE_FILE, 4096, 0, 600, 1000, true}, 262144, 4096, 1000},
+        {"appended file past 4 GiB", {WRITE_FILE, 4096, 0, 0, big, true}, 262144, 4096, big},
+        {"block device", {WRITE_BLOCK_DEVICE, 4096, 0, 0, 0, false}, 262144, 4096, 0},
+        {"block device at 8 KiB", {WRITE_BLOCK_DEVICE, 4096, 0, 8192, 0, true}, 262144, 4096, 8192},
+        {"file, 64 KiB pages", {WRITE_FILE, 65536, 0, 0, 0, false}, 262144, 65536, 0},
+        {"default pipe", {WRITE_PIPE, 4096, 65536, 0, 0, false}, 32768, 4096, 0},
+        {"one-page pipe", {WRITE_PIPE, 4096, 4096, 0, 0, false}, 4096, 4096, 0},
+        {"1 MiB pipe", {WRITE_PIPE, 4096, 1048576, 0, 0, false}, 262144, 4096, 0},
+        {"pipe, 64 KiB pages", {WRITE_PIPE, 65536, 65536, 0, 0, false}, 65536, 65536, 0},
+        {"4 MiB pipe, 64 KiB pages", {WRITE_PIPE, 65536, 4194304, 0, 0, false}, 262144, 65536, 0},
+        {"pipe of unknown size", {WRITE_PIPE, 4096, 0, 0, 0, false}, 32768, 4096, 0},
+        {"socket", {WRITE_OTHER, 4096, 0, 0, 0, false}, 32768, 4096, 0},
+        {"socket, 64 KiB pages", {WRITE_OTHER, 65536, 0, 0, 0, false}, 65536, 65536, 0},
+        {"terminal at 12", {WRITE_OTHER, 4096, 0, 12, 0, false}, 32768, 4096, 12},
+        {"no page size", {WRITE_FILE, -1, 0, 0, 0, false}, 262144, 4096, 0},
+        {"odd page size", {WRITE_PIPE, 6000, 65536, 0, 0, false}, 32768, 4096, 0},
+        {"page past the largest write", {WRITE_OTHER, 1048576, 0, 0, 0, false}, 32768, 4096, 0},
+    };
+    for (const auto& tc : cases) {
+        const write_plan plan = plan_writes(tc.facts);
+        EXPECT_EQ(plan.write_size, tc.write_size) << tc.what;
+        EXPECT_EQ(plan.page, tc.page) << tc.what;
+        EXPECT_EQ(plan.offset, tc.offset) << tc.what;
+    }
+}
+
+// A descriptor of each kind stdout can be, and what the system is asked:
+// every expectation is the kernel's own answer (the capacity it gave a
+// pipe, the page size), so the table holds with 4 KiB and 64 KiB pages.
+TEST(GatherWriteFacts, SeesWhatTheDescriptorIs) {
+    const long page = sysconf(_SC_PAGESIZE);
     char path[] = "/tmp/vozad_probe_XXXXXX";
     const int made = mkstemp(path);
     ASSERT_GE(made, 0);
@@ -77,15 +114,13 @@ TEST(ProbeWritePlan, SizesWritesForWhatTheDescriptorIs) {
     const int appending = open(path, O_WRONLY | O_APPEND);
     const int seeked = open(path, O_WRONLY);
     ASSERT_EQ(lseek(seeked, 600, SEEK_SET), 600);
-    int small_pipe[2], default_pipe[2], large_pipe[2], sockets[2];
+    int small_pipe[2], large_pipe[2], sockets[2];
     ASSERT_EQ(pipe(small_pipe), 0);
-    ASSERT_EQ(pipe(default_pipe), 0);
     ASSERT_EQ(pipe(large_pipe), 0);
-    // The kernel rounds a request up to whole pages of its own, at least one.
-    ASSERT_GT(fcntl(small_pipe[1], F_SETPIPE_SZ, 4096), 0);
-    ASSERT_GT(fcntl(large_pipe[1], F_SETPIPE_SZ, 1 << 20), 0);
-    const auto pipe_size = [](int fd) { return static_cast<std::size_t>(fcntl(fd, F_GETPIPE_SZ)); };
-    const std::size_t other = OUT_OTHER_WRITE < page ? page : OUT_OTHER_WRITE;
+    const int small = fcntl(small_pipe[1], F_SETPIPE_SZ, 4096);
+    const int large = fcntl(large_pipe[1], F_SETPIPE_SZ, 1 << 20);
+    ASSERT_GT(small, 0);
+    ASSERT_GT(large, 0);
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sockets), 0);
     const int null = open("/dev/null", O_WRONLY);
     const int closed = open("/dev/null", O_WRONLY);
@@ -94,28 +129,31 @@ TEST(ProbeWritePlan, SizesWritesForWhatTheDescriptorIs) {
     const struct {
         const char* what;
         int fd;
-        std::size_t write_size;
-        std::uint64_t offset;
+        write_kind kind;
+        std::size_t capacity;
+        std::uint64_t position, size;
+        bool append;
     } cases[] = {
-        {"file", plain, OUT_MAX_WRITE, 0},
-        {"file under O_APPEND", appending, OUT_MAX_WRITE, 1000},
-        {"file at 600", seeked, OUT_MAX_WRITE, 600},
-        {"small pipe", small_pipe[1], pipe_write_size(pipe_size(small_pipe[1]), page), 0},
-        {"default pipe", default_pipe[1], pipe_write_size(pipe_size(default_pipe[1]), page), 0},
-        {"1 MiB pipe", large_pipe[1], OUT_MAX_WRITE, 0},
-        {"socket", sockets[0], other, 0},
-        {"/dev/null", null, other, 0},
-        {"closed", closed, other, 0},
+        {"file", plain, WRITE_FILE, 0, 0, 1000, false},
+        {"file under O_APPEND", appending, WRITE_FILE, 0, 0, 1000, true},
+        {"file at 600", seeked, WRITE_FILE, 0, 600, 1000, false},
+        {"small pipe", small_pipe[1], WRITE_PIPE, static_cast<std::size_t>(small), 0, 0, false},
+        {"1 MiB pipe", large_pipe[1], WRITE_PIPE, static_cast<std::size_t>(large), 0, 0, false},
+        {"socket", sockets[0], WRITE_OTHER, 0, 0, 0, false},
+        {"/dev/null", null, WRITE_OTHER, 0, 0, 0, false},
+        {"closed", closed, WRITE_OTHER, 0, 0, 0, false},
     };
     for (const auto& tc : cases) {
-        const write_plan plan = probe_write_plan(tc.fd);
-        EXPECT_EQ(plan.write_size, tc.write_size) << tc.what;
-        EXPECT_EQ(plan.offset, tc.offset) << tc.what;
-        EXPECT_EQ(plan.page, page) << tc.what;
-        EXPECT_GE(plan.write_size, plan.page) << tc.what;
+        const write_facts facts = gather_write_facts(tc.fd);
+        EXPECT_EQ(facts.kind, tc.kind) << tc.what;
+        EXPECT_EQ(facts.pipe_capacity, tc.capacity) << tc.what;
+        EXPECT_EQ(facts.position, tc.position) << tc.what;
+        EXPECT_EQ(facts.size, tc.size) << tc.what;
+        EXPECT_EQ(facts.append, tc.append) << tc.what;
+        EXPECT_EQ(facts.page, page) << tc.what;
     }
-    for (int fd : {plain, appending, seeked, small_pipe[0], small_pipe[1], default_pipe[0],
-                   default_pipe[1], large_pipe[0], large_pipe[1], sockets[0], sockets[1], null})
+    for (int fd : {plain, appending, seeked, small_pipe[0], small_pipe[1], large_pipe[0],
+                   large_pipe[1], sockets[0], sockets[1], null})
         close(fd);
     std::remove(path);
 }
