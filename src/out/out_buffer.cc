@@ -13,6 +13,15 @@ namespace vozad {
 
 namespace {
 
+ssize_t system_write(int fd, const void* bytes, std::size_t n) {
+    return write(fd, bytes, n);
+}
+
+int system_wait(int fd, int timeout_ms) {
+    pollfd p = {fd, POLLOUT, 0};
+    return poll(&p, 1, timeout_ms);
+}
+
 // A gone reader: a pipe says EPIPE, a socket may say ECONNRESET first (its
 // reader closed with bytes unread), and a shut-down socket says EPIPE without
 // the signal. Each ends vozad as the kernel ends it for a pipe.
@@ -23,9 +32,9 @@ namespace {
 
 // Waits until a non-blocking descriptor takes bytes again; the flags belong
 // to the open file description the parent shares, so they stay as they are.
+// No time limit: a slow reader must cost no CPU.
 void wait_writable(const out_buffer& out) {
-    pollfd p = {out.fd, POLLOUT, 0};
-    while (poll(&p, 1, -1) < 0)
+    while (out.calls->wait(out.fd, -1) < 0)
         if (errno != EINTR) fail_write(errno);
 }
 
@@ -33,7 +42,7 @@ void wait_writable(const out_buffer& out) {
 void write_all(out_buffer& out, std::size_t from, std::size_t n) {
     std::size_t done = 0;
     while (done < n) {
-        const ssize_t k = write(out.fd, out.data + from + done, n - done);
+        const ssize_t k = out.calls->write(out.fd, out.data + from + done, n - done);
         if (k > 0) {
             done += static_cast<std::size_t>(k);
             out.plan.offset += static_cast<std::uint64_t>(k);
@@ -51,6 +60,8 @@ void write_all(out_buffer& out, std::size_t from, std::size_t n) {
 }
 
 }  // namespace
+
+const out_calls OUT_SYSTEM_CALLS = {system_write, system_wait};
 
 void out_open(out_buffer& out, int fd) {
     out.fd = fd;

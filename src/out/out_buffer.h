@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 
 #include "out/write_plan.h"
@@ -9,10 +11,19 @@ namespace vozad {
 // The most a writer may append after one out_reserve.
 inline constexpr std::size_t OUT_RESERVE_MAX = 16 * 1024;
 
+// The system calls the buffer writes through, replaceable in tests.
+struct out_calls {
+    ssize_t (*write)(int fd, const void* bytes, std::size_t n);  // as write(2)
+    int (*wait)(int fd, int timeout_ms);  // until fd takes bytes, as poll(2) with POLLOUT
+};
+// write(2) and poll(2).
+extern const out_calls OUT_SYSTEM_CALLS;
+
 // Standard output's buffer: bytes collect in data and leave through write(2)
 // as plan says. Invariant between calls: len < plan.write_size + OUT_RESERVE_MAX.
 struct out_buffer {
     int fd = 1;
+    const out_calls* calls = &OUT_SYSTEM_CALLS;
     write_plan plan;
     std::size_t len = 0;
     // Page-aligned, so the kernel copies from whole pages into whole pages.

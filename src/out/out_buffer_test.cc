@@ -5,10 +5,13 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "capture.h"
 #include "fail/fail.h"
@@ -94,6 +97,102 @@ TEST(OutBufferDeathTest, FlushWithNothingPendingMakesNoWrite) {
             std::exit(0);
         },
         testing::ExitedWithCode(0), "^$");
+}
+
+// A scripted system: each write takes the next step of the script (a count
+// of bytes to accept, or an errno to fail with), then accepts everything.
+struct script_step {
+    std::size_t accept;  // bytes taken when error is 0; 0 with no error returns 0
+    int error;
+};
+std::vector<script_step> script;
+std::size_t script_at;
+std::string written;
+std::vector<int> waits;  // the timeout of every wait
+
+ssize_t scripted_write(int, const void* bytes, std::size_t n) {
+    if (script_at < script.size()) {
+        const script_step step = script[script_at++];
+        if (step.error != 0) {
+            errno = step.error;
+            return -1;
+        }
+        n = std::min(n, step.accept);
+    }
+    written.append(static_cast<const char*>(bytes), n);
+    return static_cast<ssize_t>(n);
+}
+
+int scripted_wait(int, int timeout_ms) {
+    waits.push_back(timeout_ms);
+    return 1;
+}
+
+const out_calls SCRIPTED = {scripted_write, scripted_wait};
+
+// A buffer whose writes follow the script, planned as a pipe's.
+out_buffer& scripted_buffer(std::vector<script_step> steps) {
+    static out_buffer out;
+    out.calls = &SCRIPTED;
+    out.fd = 99;
+    out.plan = plan_writes({WRITE_PIPE, 4096, 65536, 0, 0, false});
+    out.len = 0;
+    script = std::move(steps);
+    script_at = 0;
+    written.clear();
+    waits.clear();
+    return out;
+}
+
+// Short writes, EINTR and a full non-blocking pipe (EAGAIN, EWOULDBLOCK)
+// are carried on from exactly where they left off, and every wait is
+// without a time limit: a timeout of 0 would spin while a slow reader reads.
+TEST(OutBuffer, ScriptedWritesLoseAndRepeatNothing) {
+    out_buffer& out = scripted_buffer({{1, 0},
+                                       {0, EINTR},
+                                       {4095, 0},
+                                       {0, EAGAIN},
+                                       {7, 0},
+                                       {0, EWOULDBLOCK},
+                                       {0, EINTR},
+                                       {100000, 0},
+                                       {3, 0},
+                                       {0, EAGAIN},
+                                       {0, EAGAIN}});
+    std::string expected;
+    for (int i = 0; i < 100000; ++i) {
+        const std::string piece = std::to_string(i) + '\n';
+        expected += piece;
+        out_put(out, piece.data(), piece.size());
+    }
+    out_flush(out);
+    EXPECT_EQ(script_at, script.size()) << "the whole script was played";
+    EXPECT_TRUE(written == expected) << written.size() << " bytes of " << expected.size();
+    EXPECT_EQ(waits, std::vector<int>({-1, -1, -1, -1}));
+}
+
+TEST(OutBufferDeathTest, ScriptedFailuresEndAsTheyShould) {
+    const struct {
+        script_step step;
+        const char* message;  // null: killed by SIGPIPE, silently
+    } cases[] = {
+        {{0, 0}, "^name: write error: No space left on device\n$"},
+        {{0, EIO}, "^name: write error: Input/output error\n$"},
+        {{0, ENOSPC}, "^name: write error: No space left on device\n$"},
+        {{0, EBADF}, "^name: write error: Bad file descriptor\n$"},
+        {{0, EPIPE}, nullptr},
+        {{0, ECONNRESET}, nullptr},
+    };
+    fail_set_name("name");
+    for (const auto& tc : cases) {
+        out_buffer& out = scripted_buffer({{5, 0}, tc.step});
+        out_put(out, "0123456789", 10);
+        if (tc.message != nullptr) {
+            EXPECT_EXIT(out_flush(out), testing::ExitedWithCode(1), tc.message);
+        } else {
+            EXPECT_EXIT(out_flush(out), testing::KilledBySignal(SIGPIPE), "^$");
+        }
+    }
 }
 
 }  // namespace
