@@ -450,6 +450,12 @@ TEST(EndToEnd, NonBlockingOutputIsWaitedOn) {
         EXPECT_EQ(r.err, "") << what;
         EXPECT_EQ(r.status, 0) << what;
         EXPECT_TRUE(r.still_nonblocking) << what;
+        // Waiting is sleeping: a busy wait burns the whole time the reader
+        // takes. An emulator's own work would blur the share.
+        if (program_command().size() == 1) {
+            EXPECT_LT(r.cpu_seconds, 0.5 * r.wall_seconds)
+                << what << ": " << r.cpu_seconds << " s of CPU in " << r.wall_seconds << " s";
+        }
     }
 }
 

@@ -2,10 +2,12 @@
 
 #include <poll.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <sstream>
@@ -106,6 +108,7 @@ run_result run_program(const std::vector<std::string>& argv, const run_options& 
     args.push_back(nullptr);
     const char* file = emulated ? args[0] : VOZAD_BINARY;
     pid_t pid;
+    const auto started = std::chrono::steady_clock::now();
     const int spawned = posix_spawnp(&pid, file, &actions, &attr, args.data(), environ);
     sigaction(SIGPIPE, &old_action, nullptr);
     if (spawned != 0) std::abort();
@@ -123,6 +126,7 @@ run_result run_program(const std::vector<std::string>& argv, const run_options& 
     std::vector<char> chunk(options.read_size);
     bool exited = false;
     int wstatus = 0;
+    struct rusage usage = {};
     int shut_end = -1;
     while (fds[0].fd >= 0 || fds[1].fd >= 0) {
         // With the child's end kept open, stdout never reaches EOF: once the
@@ -145,13 +149,19 @@ run_result run_program(const std::vector<std::string>& argv, const run_options& 
                 close(fds[i].fd);
                 fds[i].fd = -1;
                 if (i == 1 && kept_end >= 0) {
-                    waitpid(pid, &wstatus, 0);
+                    wait4(pid, &wstatus, 0, &usage);
                     exited = true;
                 }
             }
         }
     }
-    if (!exited) waitpid(pid, &wstatus, 0);
+    if (!exited) wait4(pid, &wstatus, 0, &usage);
+    const auto seconds = [](const timeval& t) {
+        return double(t.tv_sec) + double(t.tv_usec) / 1e6;
+    };
+    r.cpu_seconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
+    r.wall_seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     for (const pollfd& p : fds)
         if (p.fd >= 0) close(p.fd);
     if (shut_end >= 0) close(shut_end);

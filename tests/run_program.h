@@ -35,6 +35,8 @@ struct run_result {
     std::string err;
     int status;                      // the exit status, or 128 + signal number
     bool still_nonblocking = false;  // with nonblocking: O_NONBLOCK still set afterwards
+    double cpu_seconds = 0;          // the child's user and system time
+    double wall_seconds = 0;         // from its start to its end
 };
 
 // Runs the built vozad with exactly this argv (argv[0] included), through the
