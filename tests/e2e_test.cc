@@ -5,13 +5,16 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "build_values.h"
 #include "capture.h"
+#include "fail/messages.h"
 #include "run_program.h"
 #include "texts_agree.h"
 
@@ -374,12 +377,21 @@ TEST(EndToEnd, FailedOutputIsReported) {
     expect_runs(output_failure_cases());
 }
 
-// The man page's DIAGNOSTICS, as "vozad: TEXT" with the reason of a write
-// error left as "reason": every message of the tables above is there, and
-// every one there is met by some row.
-TEST(EndToEnd, EveryMessageIsInTheManPage) {
+// A message as the man page writes it: "vozad: TEXT" for the driver's, the
+// reason of a write error as "reason".
+std::string as_documented(const vozad::message_row& m) {
+    std::string text = m.text;
+    if (text == vozad::MSG_WRITE_ERROR) text += ": reason";
+    return m.prefixed ? "vozad: " + text : text;
+}
+
+// Every message of the code is in the man page's DIAGNOSTICS and nothing
+// else is, and every one is met by a row of the tables above.
+TEST(EndToEnd, EveryMessageIsInTheManPageAndMet) {
     const std::set<std::string> documented = man_page_diagnostics();
-    ASSERT_FALSE(documented.empty());
+    std::set<std::string> coded;
+    for (const vozad::message_row& m : vozad::ALL_MESSAGES) coded.insert(as_documented(m));
+    EXPECT_EQ(documented, coded);
     std::set<std::string> met;
     for (const auto& table : {range_cases(), failure_cases(), block_cases(), exclusion_cases(),
                               hostile_cases(), output_failure_cases()}) {
@@ -389,11 +401,30 @@ TEST(EndToEnd, EveryMessageIsInTheManPage) {
             if (m.rfind("vz: ", 0) == 0) m = "vozad: " + m.substr(4);
             const std::string write_error = "vozad: write error: ";
             if (m.rfind(write_error, 0) == 0) m = write_error + "reason";
-            EXPECT_EQ(documented.count(m), 1u) << "not in the man page: " << m;
+            EXPECT_EQ(coded.count(m), 1u) << "a row's message that the code does not list: " << m;
             met.insert(m);
         }
     }
-    for (const std::string& m : documented) EXPECT_EQ(met.count(m), 1u) << "no row meets: " << m;
+    for (const std::string& m : coded) EXPECT_EQ(met.count(m), 1u) << "no row meets: " << m;
+}
+
+// Every failure names its message from the one list: a text written in
+// place would escape the ties above.
+TEST(EndToEnd, EveryFailureNamesItsMessage) {
+    const std::regex literal(R"(\bfail(_unprefixed)?\s*\(\s*")");
+    int files = 0;
+    for (const auto& entry :
+         std::filesystem::recursive_directory_iterator(std::string(VOZAD_SOURCE_DIR) + "/src")) {
+        const std::string path = entry.path().string();
+        if (!entry.is_regular_file() || path.find("_test.cc") != std::string::npos) continue;
+        if (path.size() < 3 ||
+            (path.substr(path.size() - 3) != ".cc" && path.substr(path.size() - 2) != ".h"))
+            continue;
+        ++files;
+        EXPECT_FALSE(std::regex_search(file_contents(path), literal))
+            << path << " fails with a text of its own; name it in src/fail/messages.h";
+    }
+    EXPECT_GT(files, 10);
 }
 
 TEST(EndToEnd, GoneReaderEndsTheWalkBySigpipe) {

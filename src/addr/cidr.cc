@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "fail/fail.h"
+#include "fail/messages.h"
 
 namespace vozad {
 
@@ -33,11 +34,10 @@ block_parts split_block(std::string_view operand) {
 }
 
 ipv4_addr cidr_block_end(ipv4_addr base, int prefix) {
-    if (static_cast<unsigned>(prefix) > 32) fail_unprefixed("CIDR offsets are between 0 and 32\n");
+    if (static_cast<unsigned>(prefix) > 32) fail_unprefixed(MSG_BAD_OFFSET);
     // 64 bits so that a /0 never shifts a 32-bit value by 32 places.
     const std::uint64_t size = std::uint64_t{1} << (32 - prefix);
-    if ((base & (size - 1)) != 0)
-        fail_unprefixed("CIDR base address didn't start at subnet boundary\n");
+    if ((base & (size - 1)) != 0) fail_unprefixed(MSG_BAD_BOUNDARY);
     return static_cast<ipv4_addr>(base + size - 1);
 }
 

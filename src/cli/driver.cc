@@ -11,6 +11,7 @@
 #include "cli/texts.h"
 #include "exclude/exclusion.h"
 #include "fail/fail.h"
+#include "fail/messages.h"
 #include "out/out_buffer.h"
 #include "walk/walk.h"
 
@@ -27,11 +28,11 @@ namespace {
 const char* exclusion_message(exclusion_status status) {
     switch (status) {
         case EXCLUSION_LONG_VALUE:
-            return "exclusion value longer than 3 digits";
+            return MSG_LONG_VALUE;
         case EXCLUSION_TOO_MANY_VALUES:
-            return "more than 256 exclusion values for one octet";
+            return MSG_MANY_VALUES;
         case EXCLUSION_FIFTH_GROUP:
-            return "exclusion value after the fourth '.'";
+            return MSG_FIFTH_GROUP;
         case EXCLUSION_OK:
             break;
     }
@@ -48,14 +49,14 @@ address_range read_range(int operands, char* const operand[]) {
     if (operands == 2) {
         const parsed_addr first = parse_addr(operand[0]);
         const parsed_addr last = parse_addr(operand[1]);
-        if (!first.ok || !last.ok) fail("bad IP address");
+        if (!first.ok || !last.ok) fail(MSG_BAD_ADDRESS);
         return {first.value, last.value};
     }
     if (operands != 1) usage();
     const block_parts parts = split_block(operand[0]);
     if (parts.prefix.empty()) usage();
     const parsed_addr base = parse_addr(parts.base);
-    if (!base.ok) fail("bad IP address");
+    if (!base.ok) fail(MSG_BAD_ADDRESS);
     return {base.value, cidr_block_end(base.value, read_number(parts.prefix))};
 }
 
@@ -89,8 +90,7 @@ int vozad_main(int argc, char* argv[]) {
                 break;
             case 'd':
                 settings.delimiter = read_number(opt_arg);
-                if (static_cast<unsigned>(settings.delimiter) > 255)
-                    fail("delimiter must be between 0 and 255");
+                if (static_cast<unsigned>(settings.delimiter) > 255) fail(MSG_BAD_DELIMITER);
                 break;
             case 'e': {
                 const exclusion_status status = parse_exclusion(opt_arg, settings.exclude_table);
@@ -103,7 +103,7 @@ int vozad_main(int argc, char* argv[]) {
                 break;
             case 'i':
                 settings.increment = read_number(opt_arg);
-                if (settings.increment < 1) fail("increment must be a positive integer");
+                if (settings.increment < 1) fail(MSG_BAD_INCREMENT);
                 break;
             case 'v':
                 out_put(out, version_text, std::strlen(version_text));
@@ -115,7 +115,7 @@ int vozad_main(int argc, char* argv[]) {
     }
 
     const address_range range = read_range(argc - opt_index, argv + opt_index);
-    if (range.start > range.end) fail("start address must be smaller than end address");
+    if (range.start > range.end) fail(MSG_BAD_ORDER);
 
     if (settings.cidr_output) {
         const char* block = range_to_cidr(range.start, range.end);

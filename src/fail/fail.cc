@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "fail/messages.h"
+
 namespace vozad {
 
 namespace {
@@ -24,12 +26,12 @@ void fail(const char* text) {
 }
 
 void fail_unprefixed(const char* text) {
-    std::fputs(text, stderr);
+    std::fprintf(stderr, "%s\n", text);
     fail_quietly();
 }
 
 void fail_write(int error) {
-    std::fprintf(stderr, "%s: write error: %s\n", name, std::strerror(error));
+    std::fprintf(stderr, "%s: %s: %s\n", name, MSG_WRITE_ERROR, std::strerror(error));
     fail_quietly();
 }
 

@@ -11,7 +11,7 @@ const char* fail_name();
 // Writes "NAME: text\n" and ends the process with status 1.
 [[noreturn]] void fail(const char* text);
 
-// Writes text exactly as given (it carries its own line feed) and ends with status 1.
+// Writes text and a line feed, with no name before it, and ends with status 1.
 [[noreturn]] void fail_unprefixed(const char* text);
 
 // Writes "NAME: write error: REASON\n", REASON being strerror(error), and ends with status 1.
