@@ -1,5 +1,11 @@
 # Read by cpack for every package it makes.
 
+# A package's maintainer needs an address; any text still builds. Said here,
+# when packages are made, not at every configure.
+if(NOT CPACK_VOZAD_CONTACT MATCHES "<[^>]+@[^>]+>")
+  message(STATUS "Report contact \"${CPACK_VOZAD_CONTACT}\" has no address: a packaged build wants -DVOZAD_REPORT_CONTACT=\"Name <address>\"")
+endif()
+
 if(CPACK_GENERATOR STREQUAL "TGZ" AND CPACK_PACKAGE_FILE_NAME STREQUAL "vozad-${CPACK_PACKAGE_VERSION}")
   # The source tarball: exactly what git tracks, the man page as its source,
   # its modes whatever the umask of the checkout.

@@ -2,10 +2,6 @@
 # the same SOURCE_DATE_EPOCH, from any folder and under any umask, it has the
 # same bytes.
 
-# A package's maintainer needs an address; any text still builds.
-if(NOT VOZAD_REPORT_CONTACT MATCHES "<[^>]+@[^>]+>")
-  message(STATUS "Report contact \"${VOZAD_REPORT_CONTACT}\" has no address: a packaged build wants -DVOZAD_REPORT_CONTACT=\"Name <address>\"")
-endif()
 include(${CMAKE_CURRENT_LIST_DIR}/changelogs.cmake)
 vozad_changelogs(${CMAKE_CURRENT_SOURCE_DIR}/NEWS ${CMAKE_CURRENT_BINARY_DIR}/packaging)
 
@@ -34,6 +30,7 @@ set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_SOURCE_DIR}/cmake/finish_package.cm
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_SOURCE_DIR}/cmake/cpack_options.cmake)
 # Read by cpack_options.cmake and prepare_stage.cmake.
 set(CPACK_VOZAD_SOURCE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+set(CPACK_VOZAD_CONTACT ${VOZAD_REPORT_CONTACT})
 set(CPACK_VOZAD_DEB_CHANGELOG ${CMAKE_CURRENT_BINARY_DIR}/packaging/changelog.Debian)
 set(CPACK_VOZAD_ZSH_DIR ${VOZAD_ZSH_COMPLETION_DIR})
 set(CPACK_VOZAD_STRIP ${CMAKE_STRIP})

@@ -6,6 +6,11 @@ dir=$1
 read -r -a words <<<"$2"
 sorted_words=$(printf '%s\n' "${words[@]}" | sort | tr '\n' ' ')
 failed=0
+# Skipped, not passed, when neither shell is here to say.
+if ! command -v zsh >/dev/null && ! command -v fish >/dev/null; then
+    echo "zsh and fish are missing (Debian: apt-get install zsh fish)"
+    exit 77
+fi
 if command -v zsh >/dev/null; then
     err=$(zsh -f -c "fpath=($dir \$fpath); autoload -Uz compinit; compinit -u; autoload -Uz _vozad" 2>&1)
     if [ -n "$err" ]; then echo "zsh: $err"; failed=1; fi

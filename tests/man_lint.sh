@@ -4,6 +4,7 @@
 # under SEE ALSO are looked up there) say nothing of this page and are left
 # out; CI refreshes the database and lints with nothing left out.
 set -u
+command -v mandoc >/dev/null || { echo "mandoc is missing (Debian: apt-get install mandoc)"; exit 77; }
 out=$(mandoc -T lint -W all "$1" 2>&1 | grep -v ': outdated mandoc.db lacks ')
 [ -n "$out" ] && { echo "$out"; exit 1; }
 exit 0
