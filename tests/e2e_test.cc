@@ -14,6 +14,7 @@
 
 #include "build_values.h"
 #include "capture.h"
+#include "cli/texts.h"
 #include "fail/messages.h"
 #include "run_program.h"
 #include "texts_agree.h"
@@ -66,7 +67,19 @@ struct e2e_case {
     std::string err;
     int status;
     stdout_to where = stdout_to::pipe;
+    const char* input = nullptr;  // standard input's bytes, when given one
+    std::size_t data_limit = 0;   // RLIMIT_DATA for the run; 0: none
 };
+
+// Whether a run's memory can be limited here: an emulator or the
+// sanitizers reserve memory of their own.
+bool limits_hold() {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    return false;
+#else
+    return program_command().size() == 1;
+#endif
+}
 
 void expect_runs(const std::vector<e2e_case>& cases) {
     for (const e2e_case& tc : cases) {
@@ -74,8 +87,14 @@ void expect_runs(const std::vector<e2e_case>& cases) {
         argv.insert(argv.end(), tc.argv.begin(), tc.argv.end());
         std::string label;
         for (const std::string& a : tc.argv) label += a.substr(0, 30) + ' ';
+        if (tc.data_limit != 0 && !limits_hold()) continue;
         run_options options;
         options.where = tc.where;
+        options.data_limit = tc.data_limit;
+        if (tc.input != nullptr) {
+            options.give_input = true;
+            options.input = tc.input;
+        }
         const run_result r = run_program(argv, options);
         // Long outputs are compared whole but shown only in part.
         EXPECT_TRUE(r.out == tc.out)
@@ -388,33 +407,51 @@ TEST(EndToEnd, FailedOutputIsReported) {
     expect_runs(output_failure_cases());
 }
 
-// A message as the man page writes it: "vozad: TEXT" for the driver's, the
-// reason of a write error as "reason".
-std::string as_documented(const vozad::message_row& m) {
-    std::string text = m.text;
-    if (text == vozad::MSG_WRITE_ERROR) text += ": reason";
-    return m.prefixed ? "vozad: " + text : text;
+std::vector<std::vector<e2e_case>> all_tables();
+
+// A documented message as a pattern: its capitals (WHERE, TEXT, FILE,
+// REASON, A, B) stand for any text.
+std::regex documented_pattern(const std::string& documented) {
+    const std::regex special(R"([.^$|()\[\]{}*+?\\])");
+    const std::string escaped = std::regex_replace(documented, special, "\\$&");
+    // Built up in steps: GCC 12 warns wrongly (-Wrestrict) on "^" + ... + "$".
+    const std::regex capitals(R"(\b(WHERE|TEXT|FILE|REASON|A|B)\b)");
+    std::string pattern(1, '^');
+    pattern += std::regex_replace(escaped, capitals, ".*");
+    pattern += '$';
+    return std::regex(pattern);
 }
 
-// Every message of the code is in the man page's DIAGNOSTICS and nothing
-// else is, and every one is met by a row of the tables above.
-TEST(EndToEnd, EveryMessageIsInTheManPageAndMet) {
-    const std::set<std::string> documented = man_page_diagnostics();
-    std::set<std::string> coded;
-    for (const vozad::message_row& m : vozad::ALL_MESSAGES) coded.insert(as_documented(m));
-    EXPECT_EQ(documented, coded);
-    std::set<std::string> met;
-    for (const auto& table : {range_cases(), failure_cases(), block_cases(), exclusion_cases(),
-                              hostile_cases(), output_failure_cases()}) {
+// The rows' messages, as the man page would show them ("vozad: ...").
+std::vector<std::string> messages_met(const std::vector<std::vector<e2e_case>>& tables) {
+    std::vector<std::string> met;
+    for (const auto& table : tables) {
         for (const e2e_case& tc : table) {
             if (tc.err.empty() || tc.err == usage) continue;
             std::string m = tc.err.substr(0, tc.err.size() - 1);  // without its line feed
             if (m.rfind("vz: ", 0) == 0) m = "vozad: " + m.substr(4);
-            const std::string write_error = "vozad: write error: ";
-            if (m.rfind(write_error, 0) == 0) m = write_error + "reason";
-            EXPECT_EQ(coded.count(m), 1u) << "a row's message that the code does not list: " << m;
-            met.insert(m);
+            met.push_back(m);
         }
+    }
+    return met;
+}
+
+// Every message of the code is in the man page's DIAGNOSTICS and nothing
+// else is, every row's message is one of them, and every one is met by a row.
+TEST(EndToEnd, EveryMessageIsInTheManPageAndMet) {
+    const std::set<std::string> documented = man_page_diagnostics();
+    std::set<std::string> coded;
+    for (const vozad::message_row& m : vozad::ALL_MESSAGES) coded.insert(m.documented);
+    EXPECT_EQ(documented, coded);
+    std::set<std::string> met;
+    for (const std::string& m : messages_met(all_tables())) {
+        int matches = 0;
+        for (const std::string& d : coded) {
+            if (!std::regex_match(m, documented_pattern(d))) continue;
+            ++matches;
+            met.insert(d);
+        }
+        EXPECT_EQ(matches, 1) << "a row's message that the code does not list once: " << m;
     }
     for (const std::string& m : coded) EXPECT_EQ(met.count(m), 1u) << "no row meets: " << m;
 }
@@ -499,6 +536,170 @@ TEST(EndToEnd, NonBlockingOutputIsWaitedOn) {
                 << what << ": " << r.cpu_seconds << " s of CPU in " << r.wall_seconds << " s";
         }
     }
+}
+
+// Target files for the rows below, made once per process.
+const std::string& fixture(const char* name) {
+    static const std::string dir = [] {
+        char path[] = "/tmp/vozad_lists_XXXXXX";
+        if (mkdtemp(path) == nullptr) std::abort();
+        const std::string d = path;
+        // Far more runs than 4 MiB of data holds: every other address of a /12.
+        std::ofstream many(d + "/many");
+        for (std::uint32_t v = 0; v < (1u << 20); v += 2)
+            many << "10." << (v >> 16) << '.' << ((v >> 8) & 0xff) << '.' << (v & 0xff) << '\n';
+        std::ofstream(d + "/hosts") << "# scanners' style\n10.0.0.0/30\n\n10.0.0.8-10.0.0.9 "
+                                       "10.0.0.12,10.0.0.13\r\n10.0.0.20 # the last";
+        std::ofstream(d + "/bad") << "10.0.0.1\n# fine\n\n10.0.0.256\n";
+        std::ofstream(d + "/bits") << "10.0.0.1/24";
+        std::ofstream(d + "/prefix") << "\n10.0.0.0/33";
+        std::ofstream(d + "/backwards") << "10.0.0.9-10.0.0.1\n";
+        std::ofstream(d + "/empty");
+        std::ofstream(d + "/long") << std::string(100, '7') << '\n';
+        return d;
+    }();
+    static std::string paths[16];
+    static int used = 0;
+    for (int i = 0; i < used; ++i)
+        if (paths[i] == dir + "/" + name) return paths[i];
+    paths[used] = dir + "/" + name;
+    return paths[used++];
+}
+
+const std::string help = vozad::help_text;
+
+std::vector<e2e_case> list_cases() {
+    const std::string hosts = fixture("hosts"), bad = fixture("bad");
+    const std::string missing = fixture("empty") + ".missing";
+    const std::string together = "vz: -c and --count cannot be used together\n";
+    return {
+        {{"--include", "10.0.0.0/30,10.0.0.8"},
+         items({"10.0.0.0", "10.0.0.1", "10.0.0.2", "10.0.0.3", "10.0.0.8"}),
+         "",
+         0},
+        {{"--include=10.0.0.9", "--include", " 10.0.0.7 , 10.0.0.8"},
+         items({"10.0.0.7", "10.0.0.8", "10.0.0.9"}),
+         "",
+         0},
+        {{"--include", "10.0.0.10", "10.0.0.0/31"},
+         items({"10.0.0.0", "10.0.0.1", "10.0.0.10"}),
+         "",
+         0},
+        {{"--exclude", "10.0.0.1", "10.0.0.0/30"},
+         items({"10.0.0.0", "10.0.0.2", "10.0.0.3"}),
+         "",
+         0},
+        {{"--exclude", "10.0.0.0/8", "10.0.0.0/30"}, "", "", 0},
+        {{"--count", "--exclude", "10.0.0.0/8", "10.0.0.0/30"}, "0\n", "", 0},
+        {{"--include-file", hosts, "-f", "hex", "-d", "44"},
+         "a000000,a000001,a000002,a000003,a000008,a000009,a00000c,a00000d,a000014,",
+         "",
+         0},
+        {{"--ranges", "--include-file", hosts},
+         items({"10.0.0.0-10.0.0.3", "10.0.0.8-10.0.0.9", "10.0.0.12-10.0.0.13",
+                "10.0.0.20-10.0.0.20"}),
+         "",
+         0},
+        {{"--cidrs", "--include-file", hosts, "--exclude", "10.0.0.2"},
+         items({"10.0.0.0/31", "10.0.0.3/32", "10.0.0.8/31", "10.0.0.12/31", "10.0.0.20/32"}),
+         "",
+         0},
+        {{"--ranges", "-f", "dec", "--include-file", "-"},
+         "167772161-167772163\n",
+         "",
+         0,
+         stdout_to::pipe,
+         "10.0.0.1 10.0.0.2\n10.0.0.3"},
+        {{"--count", "--include-file", fixture("empty")}, "0\n", "", 0},
+        {{"--count", "0.0.0.0/0"}, "4294967296\n", "", 0},
+        {{"--count", "-i", "2", "-e", "...1", "10.0.0.0/24"}, "128\n", "", 0},
+        {{"--count", "--", "10.0.0.0/8"}, "16777216\n", "", 0},
+        {{"--exclude-reserved", "--ranges", "9.255.255.254", "11.0.0.1"},
+         items({"9.255.255.254-9.255.255.255", "11.0.0.0-11.0.0.1"}),
+         "",
+         0},
+        {{"-c", "--include", "10.0.0.1,10.0.0.9"}, "10.0.0.0/28\n", "", 0},
+        {{"-c", "--include-file", fixture("empty")}, "", "", 0},
+        {{"-e", "...1", "-i", "2", "--include", "10.0.0.0-10.0.0.4,10.0.1.0/30"},
+         items({"10.0.0.0", "10.0.0.2", "10.0.0.4", "10.0.1.0", "10.0.1.2"}),
+         "",
+         0},
+        {{"--help"}, help, "", 0},
+        {{"--help", "-x"}, help, "", 0},
+        {{"--version"}, version, "", 0},
+        {{"-v", "--include", "10.0.0.256"}, version, "", 0},
+        {{"--count", "-v"}, version, "", 0},
+        // What the design refuses stays refused: the usage, status 1.
+        {{"--exclude", "10.0.0.1"}, "", usage, 1},
+        {{"--bogus", "10.0.0.0/30"}, "", usage, 1},
+        {{"--coun", "10.0.0.0/30"}, "", usage, 1},
+        {{"--count=1", "10.0.0.0/30"}, "", usage, 1},
+        {{"--include"}, "", usage, 1},
+        {{"10.0.0.0/30", "--include", "10.0.0.9"}, "", usage, 1},
+        {{"--include", "10.0.0.1", "1", "2", "3"}, "", usage, 1},
+        {{"--include", "10.0.0.1", "10.0.0.9", "10.0.0.1"}, "", bad_order, 1},
+        // The lists' own messages, each when its option is met.
+        {{"--include", "10.0.0.256", "-v"}, "", "vz: --include: bad target '10.0.0.256'\n", 1},
+        {{"--exclude", "10.0.0.1,", "10.0.0.0/30"}, "", "vz: --exclude: bad target ''\n", 1},
+        {{"--include", "10.0.0.0/33"},
+         "",
+         "vz: --include: prefix outside 0 to 32 in '10.0.0.0/33'\n",
+         1},
+        {{"--include-file", fixture("prefix")},
+         "",
+         "vz: " + fixture("prefix") + ":2: prefix outside 0 to 32 in '10.0.0.0/33'\n",
+         1},
+        {{"--include-file", bad}, "", "vz: " + bad + ":4: bad target '10.0.0.256'\n", 1},
+        {{"--exclude-file", fixture("bits"), "10.0.0.0/8"},
+         "",
+         "vz: " + fixture("bits") + ":1: bits set past the prefix in '10.0.0.1/24'\n",
+         1},
+        {{"--include-file", fixture("backwards")},
+         "",
+         "vz: " + fixture("backwards") + ":1: range ends before it starts in '10.0.0.9-10.0.0.1'\n",
+         1},
+        {{"--include-file", fixture("long")},
+         "",
+         "vz: " + fixture("long") + ":1: bad target '" + std::string(64, '7') + "...'\n",
+         1},
+        {{"--include-file", "-"},
+         "",
+         "vz: -:2: bad target 'x'\n",
+         1,
+         stdout_to::pipe,
+         "10.0.0.1\nx\n"},
+        {{"--include-file", missing},
+         "",
+         "vz: cannot read " + missing + ": No such file or directory\n",
+         1},
+        {{"--exclude-file", "/"}, "", "vz: cannot read /: Is a directory\n", 1},
+        {{"-c", "--count", "10.0.0.0/8"}, "", together, 1},
+        {{"--cidrs", "--ranges", "10.0.0.0/8"},
+         "",
+         "vz: --cidrs and --ranges cannot be used together\n",
+         1},
+        {{"--count", "--count", "10.0.0.0/31"}, "2\n", "", 0},
+        {{"--count", "-c", "10.0.0.0/8"}, "", "vz: --count and -c cannot be used together\n", 1},
+        {{"-c", "--count", "10.0.0.256"}, "", together, 1},
+        {{"--count"}, "", usage, 1},
+        {{"--count", "--include-file", fixture("many")},
+         "",
+         "vz: out of memory\n",
+         1,
+         stdout_to::pipe,
+         nullptr,
+         4 << 20},
+        {{"--count", "--include-file", fixture("many")}, "524288\n", "", 0},
+    };
+}
+
+TEST(EndToEnd, TargetListsExcludesAndSummaries) {
+    expect_runs(list_cases());
+}
+
+std::vector<std::vector<e2e_case>> all_tables() {
+    return {range_cases(),   failure_cases(), block_cases(),         exclusion_cases(),
+            hostile_cases(), list_cases(),    output_failure_cases()};
 }
 
 }  // namespace

@@ -55,6 +55,8 @@ run_result run_program(const std::vector<std::string>& argv, const run_options& 
         std::abort();
     }
     if (pipe2(err_pipe, O_CLOEXEC) != 0) std::abort();
+    int in_pipe[2] = {-1, -1};  // standard input, when the run is given one
+    if (options.give_input && pipe2(in_pipe, O_CLOEXEC) != 0) std::abort();
     if (options.nonblocking &&
         fcntl(out_pair[1], F_SETFL, fcntl(out_pair[1], F_GETFL) | O_NONBLOCK) != 0)
         std::abort();
@@ -80,6 +82,7 @@ run_result run_program(const std::vector<std::string>& argv, const run_options& 
             break;
     }
     posix_spawn_file_actions_adddup2(&actions, err_pipe[1], 2);
+    if (options.give_input) posix_spawn_file_actions_adddup2(&actions, in_pipe[0], 0);
 
     // The child inherits an ignored SIGPIPE as it is, and a blocked one through its mask.
     posix_spawnattr_t attr;
@@ -109,7 +112,16 @@ run_result run_program(const std::vector<std::string>& argv, const run_options& 
     const char* file = emulated ? args[0] : VOZAD_BINARY;
     pid_t pid;
     const auto started = std::chrono::steady_clock::now();
+    // A limit the child inherits, lifted again here once it has started.
+    rlimit data_before{};
+    if (options.data_limit != 0) {
+        if (getrlimit(RLIMIT_DATA, &data_before) != 0) std::abort();
+        rlimit limited = data_before;
+        limited.rlim_cur = options.data_limit;
+        if (setrlimit(RLIMIT_DATA, &limited) != 0) std::abort();
+    }
     const int spawned = posix_spawnp(&pid, file, &actions, &attr, args.data(), environ);
+    if (options.data_limit != 0 && setrlimit(RLIMIT_DATA, &data_before) != 0) std::abort();
     sigaction(SIGPIPE, &old_action, nullptr);
     if (spawned != 0) std::abort();
     posix_spawnattr_destroy(&attr);
@@ -119,6 +131,14 @@ run_result run_program(const std::vector<std::string>& argv, const run_options& 
     const int kept_end = options.nonblocking ? out_pair[1] : -1;
     if (kept_end < 0) close(out_pair[1]);
     close(err_pipe[1]);
+    if (options.give_input) {
+        // Small inputs only: all of it fits in the pipe before the child reads.
+        close(in_pipe[0]);
+        if (write(in_pipe[1], options.input.data(), options.input.size()) !=
+            static_cast<ssize_t>(options.input.size()))
+            std::abort();
+        close(in_pipe[1]);
+    }
 
     run_result r;
     pollfd fds[2] = {{out_pair[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};

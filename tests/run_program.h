@@ -28,6 +28,9 @@ struct run_options {
     bool nonblocking = false;       // the pipe or socket handed over with O_NONBLOCK set
     std::size_t read_size = 65536;  // bytes per read of standard output
     unsigned read_pause_us = 0;     // a slow reader: a pause before each read
+    bool give_input = false;        // standard input: a pipe holding input (under 64 KiB)
+    std::string input;
+    std::size_t data_limit = 0;  // the child's RLIMIT_DATA; 0 leaves it as it is
 };
 
 struct run_result {

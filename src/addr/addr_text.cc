@@ -11,6 +11,8 @@ parsed_addr parse_addr(std::string_view text) {
     // so anything longer is refused without copying.
     char copy[16];
     if (text.size() >= sizeof copy) return {false, 0};
+    // A NUL would end the copy early: "10.0.0.1\0x" is no address.
+    if (std::memchr(text.data(), '\0', text.size()) != nullptr) return {false, 0};
     std::memcpy(copy, text.data(), text.size());
     copy[text.size()] = '\0';
     in_addr net{};

@@ -36,6 +36,16 @@ TEST(ParseAddr, AcceptsExactlyDottedQuads) {
     }
 }
 
+// A view may hold a NUL, as a target file may: it ends nothing early.
+TEST(ParseAddr, ANulIsNoEndOfTheText) {
+    EXPECT_FALSE(parse_addr(std::string_view("10.0.0.1\0", 9)).ok);
+    EXPECT_FALSE(parse_addr(std::string_view("10.0.0.1\0"
+                                             "9",
+                                             10))
+                     .ok);
+    EXPECT_FALSE(parse_addr(std::string_view("\0", 1)).ok);
+}
+
 TEST(ParseAddr, ReadsOnlyTheView) {
     const std::string_view piece = std::string_view("10.0.0.1/24").substr(0, 8);
     const parsed_addr got = parse_addr(piece);

@@ -1,7 +1,12 @@
 #include "cli/driver.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 #include "addr/addr_text.h"
@@ -13,6 +18,11 @@
 #include "fail/fail.h"
 #include "fail/messages.h"
 #include "out/out_buffer.h"
+#include "set/reserved.h"
+#include "set/run_set.h"
+#include "set/target.h"
+#include "summary/summary.h"
+#include "walk/set_walk.h"
 #include "walk/walk.h"
 
 namespace vozad {
@@ -64,6 +74,101 @@ address_range read_range(int operands, char* const operand[]) {
 out_buffer out;
 walk_state walk;
 
+// Ends the run for a refused target list or file, where names its place.
+[[noreturn]] void target_failed(const char* where, const target_failure& f) {
+    const std::string_view text(f.text, f.len);
+    switch (f.status) {  // no default: a new failure without its message does not compile
+        case TARGET_BAD:
+            fail_quoted(where, MSG_BAD_TARGET, text, f.cut);
+        case TARGET_BAD_PREFIX:
+            fail_quoted(where, MSG_BAD_PREFIX, text, f.cut);
+        case TARGET_HOST_BITS:
+            fail_quoted(where, MSG_HOST_BITS, text, f.cut);
+        case TARGET_BACKWARDS:
+            fail_quoted(where, MSG_BACKWARDS, text, f.cut);
+        case TARGET_NO_MEMORY:
+        case TARGET_OK:
+            break;
+    }
+    fail(MSG_NO_MEMORY);
+}
+
+void read_list(run_set& set, const char* list, int option) {
+    target_failure failure;
+    if (!read_target_list(list, set, failure)) target_failed(long_option_name(option), failure);
+}
+
+// Reads the targets of a file, "-" being standard input, whole.
+void read_file(run_set& set, const char* path) {
+    const bool standard_input = std::strcmp(path, "-") == 0;
+    const int fd = standard_input ? 0 : open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) fail_system(MSG_CANNOT_READ, path, errno);
+    static target_reader reader;
+    target_reader_start(reader, set);
+    static char piece[65536];
+    bool ok = true;
+    for (;;) {
+        const ssize_t n = read(fd, piece, sizeof piece);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) fail_system(MSG_CANNOT_READ, path, errno);
+        if (n == 0) {
+            ok = target_reader_end(reader);
+            break;
+        }
+        if (!(ok = target_reader_feed(reader, piece, static_cast<std::size_t>(n)))) break;
+    }
+    if (!standard_input) close(fd);
+    if (ok) return;
+    // "FILE:LINE"; a path too long for the place is cut.
+    static char where[4200];
+    std::snprintf(where, sizeof where, "%s:%llu", path,
+                  static_cast<unsigned long long>(reader.failure.line));
+    target_failed(where, reader.failure);
+}
+
+void add_reserved(run_set& set) {
+    for (const reserved_block& b : RESERVED_BLOCKS) {
+        const ipv4_addr host =
+            b.prefix == 0 ? ~ipv4_addr{0} : (ipv4_addr{1} << (32 - b.prefix)) - 1;
+        if (!run_set_add(set, b.base, b.base | host)) fail(MSG_NO_MEMORY);
+    }
+}
+
+// Chooses -c or a summary instead of the list; another choice is an error.
+void choose_output(run_settings& settings, const char* by, int summary) {
+    if (settings.output_by != nullptr && std::strcmp(settings.output_by, by) != 0)
+        fail_pair(settings.output_by, by, MSG_TOGETHER);
+    settings.output_by = by;
+    if (summary < 0) {
+        settings.cidr_output = 1;
+    } else {
+        settings.summary = summary;
+        settings.lists_used = true;
+    }
+}
+
+// Writes what the options ask of the included set less the excluded one.
+void write_lists(run_settings& settings, const walk_options& options) {
+    if (!run_set_merge(settings.include) || !run_set_merge(settings.exclude)) fail(MSG_NO_MEMORY);
+    const run_set& include = settings.include;
+    if (settings.cidr_output) {
+        // As for one range: the block covering the lowest to the highest target.
+        if (include.merged == 0) return;
+        const char* block =
+            range_to_cidr(include.runs[0].first, include.runs[include.merged - 1].last);
+        out_put(out, block, std::strlen(block));
+        out_byte(out, options.delimiter);
+        return;
+    }
+    if (settings.summary >= 0) {
+        write_summary(static_cast<summary_mode>(settings.summary), options, include,
+                      settings.exclude, out);
+        return;
+    }
+    walk_prepare(walk, options);
+    walk_set(walk, include, settings.exclude, out);
+}
+
 }  // namespace
 
 const char* invocation_name_of(int argc, char* const argv[]) {
@@ -81,12 +186,12 @@ int vozad_main(int argc, char* argv[]) {
     sigprocmask(SIG_UNBLOCK, &pipe_only, nullptr);
     fail_set_name(invocation_name_of(argc, argv));
     out_open(out, 1);
-    run_settings settings;
+    static run_settings settings;  // holds the target sets, which point into themselves
 
     for (int c; (c = next_option(argc, argv)) != -1;) {
         switch (c) {
             case 'c':
-                settings.cidr_output = 1;
+                choose_output(settings, "-c", -1);
                 break;
             case 'd':
                 settings.delimiter = read_number(opt_arg);
@@ -106,27 +211,72 @@ int vozad_main(int argc, char* argv[]) {
                 if (settings.increment < 1) fail(MSG_BAD_INCREMENT);
                 break;
             case 'v':
+            case OPT_VERSION:
                 out_put(out, version_text, std::strlen(version_text));
                 out_flush(out);
                 return 0;
+            case OPT_HELP:
+                out_put(out, help_text, std::strlen(help_text));
+                out_flush(out);
+                return 0;
+            case OPT_INCLUDE:
+            case OPT_INCLUDE_FILE:
+                if (c == OPT_INCLUDE)
+                    read_list(settings.include, opt_arg, c);
+                else
+                    read_file(settings.include, opt_arg);
+                settings.targets_named = settings.lists_used = true;
+                break;
+            case OPT_EXCLUDE:
+            case OPT_EXCLUDE_FILE:
+            case OPT_EXCLUDE_RESERVED:
+                if (c == OPT_EXCLUDE)
+                    read_list(settings.exclude, opt_arg, c);
+                else if (c == OPT_EXCLUDE_FILE)
+                    read_file(settings.exclude, opt_arg);
+                else
+                    add_reserved(settings.exclude);
+                settings.lists_used = true;
+                break;
+            case OPT_COUNT:
+                choose_output(settings, long_option_name(c), SUMMARY_COUNT);
+                break;
+            case OPT_CIDRS:
+                choose_output(settings, long_option_name(c), SUMMARY_CIDRS);
+                break;
+            case OPT_RANGES:
+                choose_output(settings, long_option_name(c), SUMMARY_RANGES);
+                break;
             default:
                 usage();
         }
     }
 
-    const address_range range = read_range(argc - opt_index, argv + opt_index);
+    walk_options options;
+    options.format = static_cast<addr_format>(settings.format);
+    options.delimiter = static_cast<char>(settings.delimiter);
+    options.step = static_cast<std::uint32_t>(settings.increment);
+    options.exclude = settings.exclude_on ? &settings.exclude_table : nullptr;
+
+    // Targets may stand in for the operands.
+    const int operands = argc - opt_index;
+    if (settings.targets_named && operands == 0) {
+        write_lists(settings, options);
+        out_flush(out);
+        return 0;
+    }
+
+    const address_range range = read_range(operands, argv + opt_index);
     if (range.start > range.end) fail(MSG_BAD_ORDER);
 
-    if (settings.cidr_output) {
+    if (settings.lists_used) {
+        if (!run_set_add(settings.include, range.start, range.end)) fail(MSG_NO_MEMORY);
+        write_lists(settings, options);
+    } else if (settings.cidr_output) {
         const char* block = range_to_cidr(range.start, range.end);
         out_put(out, block, std::strlen(block));
         out_byte(out, static_cast<char>(settings.delimiter));
     } else {
-        walk_options options;
-        options.format = static_cast<addr_format>(settings.format);
-        options.delimiter = static_cast<char>(settings.delimiter);
-        options.step = static_cast<std::uint32_t>(settings.increment);
-        options.exclude = settings.exclude_on ? &settings.exclude_table : nullptr;
         walk_prepare(walk, options);
         walk_range(walk, range.start, range.end, out);
     }

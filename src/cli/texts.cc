@@ -19,6 +19,32 @@ const char usage_text[] =
     "\t\n"
     "\t\rReport bugs to %s\n";
 
+const char help_text[] =
+    "usage: vozad [options] start end\n"
+    "       vozad [options] address/prefix\n"
+    "       vozad [options] --include LIST | --include-file FILE [range]\n"
+    "List the IPv4 addresses of a range, a CIDR block or lists of targets.\n"
+    "\n"
+    "  -c                   print the smallest CIDR block that covers the range\n"
+    "  -d CODE              end every item with the byte CODE, 0 to 255 (10)\n"
+    "  -e PATTERN           leave out addresses whose octets PATTERN lists (..4.)\n"
+    "  -f hex|dec|dot       render addresses in hexadecimal, decimal or dotted form\n"
+    "  -h                   print the short usage on standard error\n"
+    "  -i STEP              list every STEPth address\n"
+    "  -v                   print the version\n"
+    "  --help               print this help\n"
+    "  --version            print the version\n"
+    "  --include LIST       add targets: A, A/N or A-B, comma-separated\n"
+    "  --include-file FILE  add the targets of FILE (- for standard input)\n"
+    "  --exclude LIST       leave these targets out\n"
+    "  --exclude-file FILE  leave the targets of FILE out\n"
+    "  --exclude-reserved   leave out the special-purpose blocks\n"
+    "  --count              print how many addresses the list holds\n"
+    "  --cidrs              print the fewest CIDR blocks that hold the list\n"
+    "  --ranges             print the list's runs as FIRST-LAST\n"
+    "\n"
+    "The manual: man vozad\n";
+
 const char version_text[] = "vozad " VOZAD_VERSION "\n";
 
 const char report_contact[] = VOZAD_REPORT_CONTACT;

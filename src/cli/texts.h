@@ -6,6 +6,8 @@ namespace vozad {
 extern const char usage_text[];
 // Written by -v.
 extern const char version_text[];
+// What --help writes to standard output: every option, and where the manual is.
+extern const char help_text[];
 // Who problems are reported to; set when the build is configured.
 extern const char report_contact[];
 

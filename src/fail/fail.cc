@@ -30,6 +30,24 @@ void fail_unprefixed(const char* text) {
     fail_quietly();
 }
 
+void fail_quoted(const char* where, const char* text, std::string_view quoted, bool cut) {
+    // Written as bytes: the text may hold a NUL.
+    std::fprintf(stderr, "%s: %s: %s '", name, where, text);
+    std::fwrite(quoted.data(), 1, quoted.size(), stderr);
+    std::fprintf(stderr, "%s'\n", cut ? "..." : "");
+    fail_quietly();
+}
+
+void fail_system(const char* text, const char* subject, int error) {
+    std::fprintf(stderr, "%s: %s %s: %s\n", name, text, subject, std::strerror(error));
+    fail_quietly();
+}
+
+void fail_pair(const char* a, const char* b, const char* text) {
+    std::fprintf(stderr, "%s: %s and %s %s\n", name, a, b, text);
+    fail_quietly();
+}
+
 void fail_write(int error) {
     std::fprintf(stderr, "%s: %s: %s\n", name, MSG_WRITE_ERROR, std::strerror(error));
     fail_quietly();

@@ -2,6 +2,8 @@
 
 // The one way vozad fails: a line on standard error, then status 1.
 
+#include <string_view>
+
 namespace vozad {
 
 // The name the prefixed messages begin with; "vozad" until set.
@@ -13,6 +15,18 @@ const char* fail_name();
 
 // Writes text and a line feed, with no name before it, and ends with status 1.
 [[noreturn]] void fail_unprefixed(const char* text);
+
+// Writes "NAME: WHERE: TEXT 'QUOTED'\n", with "..." after the quoted text
+// when cut says it was cut short, and ends with status 1.
+[[noreturn]] void fail_quoted(const char* where, const char* text, std::string_view quoted,
+                              bool cut);
+
+// Writes "NAME: TEXT SUBJECT: REASON\n", REASON being strerror(error), and
+// ends with status 1.
+[[noreturn]] void fail_system(const char* text, const char* subject, int error);
+
+// Writes "NAME: A and B TEXT\n" and ends with status 1.
+[[noreturn]] void fail_pair(const char* a, const char* b, const char* text);
 
 // Writes "NAME: write error: REASON\n", REASON being strerror(error), and ends with status 1.
 [[noreturn]] void fail_write(int error);

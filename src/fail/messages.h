@@ -18,20 +18,46 @@ inline constexpr char MSG_FIFTH_GROUP[] = "exclusion value after the fourth '.'"
 // Followed by ": REASON", the system's text (fail_write).
 inline constexpr char MSG_WRITE_ERROR[] = "write error";
 
+// The target lists' messages. WHERE is the option ("--include") or
+// "FILE:LINE" ("-:LINE" for standard input); the target's text follows,
+// quoted (fail_quoted).
+inline constexpr char MSG_BAD_TARGET[] = "bad target";
+inline constexpr char MSG_BAD_PREFIX[] = "prefix outside 0 to 32 in";
+inline constexpr char MSG_HOST_BITS[] = "bits set past the prefix in";
+inline constexpr char MSG_BACKWARDS[] = "range ends before it starts in";
+// "cannot read FILE: REASON" (fail_system).
+inline constexpr char MSG_CANNOT_READ[] = "cannot read";
+inline constexpr char MSG_NO_MEMORY[] = "out of memory";
+// "A and B cannot be used together" (fail_pair).
+inline constexpr char MSG_TOGETHER[] = "cannot be used together";
+
 // The block arithmetic's messages, written without a name (fail_unprefixed).
 inline constexpr char MSG_BAD_OFFSET[] = "CIDR offsets are between 0 and 32";
 inline constexpr char MSG_BAD_BOUNDARY[] = "CIDR base address didn't start at subnet boundary";
 
 struct message_row {
     const char* text;
-    bool prefixed;  // written after "NAME: "
+    const char* documented;  // as the man page's DIAGNOSTICS lists it, capitals standing in
 };
 
 inline constexpr message_row ALL_MESSAGES[] = {
-    {MSG_BAD_DELIMITER, true}, {MSG_BAD_INCREMENT, true}, {MSG_BAD_ADDRESS, true},
-    {MSG_BAD_ORDER, true},     {MSG_LONG_VALUE, true},    {MSG_MANY_VALUES, true},
-    {MSG_FIFTH_GROUP, true},   {MSG_WRITE_ERROR, true},   {MSG_BAD_OFFSET, false},
-    {MSG_BAD_BOUNDARY, false},
+    {MSG_BAD_DELIMITER, "vozad: delimiter must be between 0 and 255"},
+    {MSG_BAD_INCREMENT, "vozad: increment must be a positive integer"},
+    {MSG_BAD_ADDRESS, "vozad: bad IP address"},
+    {MSG_BAD_ORDER, "vozad: start address must be smaller than end address"},
+    {MSG_LONG_VALUE, "vozad: exclusion value longer than 3 digits"},
+    {MSG_MANY_VALUES, "vozad: more than 256 exclusion values for one octet"},
+    {MSG_FIFTH_GROUP, "vozad: exclusion value after the fourth '.'"},
+    {MSG_WRITE_ERROR, "vozad: write error: REASON"},
+    {MSG_BAD_TARGET, "vozad: WHERE: bad target 'TEXT'"},
+    {MSG_BAD_PREFIX, "vozad: WHERE: prefix outside 0 to 32 in 'TEXT'"},
+    {MSG_HOST_BITS, "vozad: WHERE: bits set past the prefix in 'TEXT'"},
+    {MSG_BACKWARDS, "vozad: WHERE: range ends before it starts in 'TEXT'"},
+    {MSG_CANNOT_READ, "vozad: cannot read FILE: REASON"},
+    {MSG_NO_MEMORY, "vozad: out of memory"},
+    {MSG_TOGETHER, "vozad: A and B cannot be used together"},
+    {MSG_BAD_OFFSET, "CIDR offsets are between 0 and 32"},
+    {MSG_BAD_BOUNDARY, "CIDR base address didn't start at subnet boundary"},
 };
 
 }  // namespace vozad

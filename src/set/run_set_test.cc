@@ -1,0 +1,88 @@
+#include "set/run_set.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <set>
+#include <vector>
+
+namespace vozad {
+namespace {
+
+std::uint32_t u32(std::mt19937& rng) {
+    return static_cast<std::uint32_t>(rng());
+}
+
+std::vector<addr_run> runs_of(const run_set& s) {
+    return {s.runs, s.runs + s.merged};
+}
+
+// The maximal runs of a set of addresses.
+std::vector<addr_run> runs_of(const std::set<std::uint64_t>& addresses) {
+    std::vector<addr_run> runs;
+    for (const std::uint64_t v : addresses) {
+        if (!runs.empty() && std::uint64_t{runs.back().last} + 1 == v) {
+            runs.back().last = static_cast<ipv4_addr>(v);
+        } else {
+            runs.push_back({static_cast<ipv4_addr>(v), static_cast<ipv4_addr>(v)});
+        }
+    }
+    return runs;
+}
+
+// Overlapping, adjacent, nested and repeated runs in any order, at the ends
+// of the space too, merge to the runs of the same addresses kept one by one.
+TEST(RunSet, MergesToTheRunsOfItsAddresses) {
+    std::mt19937 rng(7);
+    for (int round = 0; round < 300; ++round) {
+        run_set s;
+        std::set<std::uint64_t> model;
+        const std::uint32_t base = round % 3 == 0 ? 0xfffff000u : round % 3 == 1 ? 0 : u32(rng);
+        const int adds = 1 + static_cast<int>(u32(rng) % 200);
+        for (int i = 0; i < adds; ++i) {
+            const std::uint64_t first = std::uint64_t{base} + u32(rng) % 3000;
+            const std::uint64_t last = std::min<std::uint64_t>(first + u32(rng) % 40, 0xffffffffu);
+            if (first > 0xffffffffu) continue;
+            ASSERT_TRUE(
+                run_set_add(s, static_cast<ipv4_addr>(first), static_cast<ipv4_addr>(last)));
+            for (std::uint64_t v = first; v <= last; ++v) model.insert(v);
+            if (u32(rng) % 50 == 0) {
+                ASSERT_TRUE(run_set_merge(s));  // merges between adds
+            }
+        }
+        ASSERT_TRUE(run_set_merge(s));
+        EXPECT_EQ(runs_of(s), runs_of(model)) << "round " << round;
+        EXPECT_EQ(run_set_size(s), model.size());
+        run_set_free(s);
+    }
+}
+
+TEST(RunSet, TheWholeSpaceAndItsEnds) {
+    run_set s;
+    ASSERT_TRUE(run_set_add(s, 0xffffffffu, 0xffffffffu));
+    ASSERT_TRUE(run_set_add(s, 0, 0));
+    ASSERT_TRUE(run_set_add(s, 1, 0xfffffffeu));
+    ASSERT_TRUE(run_set_merge(s));
+    EXPECT_EQ(runs_of(s), std::vector<addr_run>({{0, 0xffffffffu}}));
+    EXPECT_EQ(run_set_size(s), std::uint64_t{1} << 32);
+    run_set_free(s);
+    EXPECT_EQ(s.merged, 0u);
+}
+
+// Many repeats of few runs: what is held follows the merged runs, not the
+// number added, and a few runs need no allocation at all.
+TEST(RunSet, StorageFollowsTheMergedRuns) {
+    run_set s;
+    for (unsigned i = 0; i < 3; ++i) ASSERT_TRUE(run_set_add(s, 10 * i, 10 * i + 1));
+    ASSERT_TRUE(run_set_merge(s));
+    EXPECT_EQ(s.runs, s.inline_runs) << "a few runs stay in place";
+    for (unsigned i = 0; i < 2000000; ++i)
+        ASSERT_TRUE(run_set_add(s, 100 * (i % 1000), 100 * (i % 1000)));
+    ASSERT_TRUE(run_set_merge(s));
+    EXPECT_EQ(s.merged, 1002u);  // 0 joins the first run
+    EXPECT_LE(s.capacity, 200000u) << "storage grew with what was added";
+    run_set_free(s);
+}
+
+}  // namespace
+}  // namespace vozad

@@ -1,0 +1,146 @@
+#include "set/target.h"
+
+#include <cstring>
+
+namespace vozad {
+
+namespace {
+
+bool all_digits(std::string_view s) {
+    if (s.empty()) return false;
+    for (const char c : s)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
+// The prefix's value, leading zeros allowed; 33 for anything past 32.
+unsigned prefix_value(std::string_view digits) {
+    unsigned v = 0;
+    for (const char c : digits) {
+        v = v * 10 + static_cast<unsigned>(c - '0');
+        if (v > 32) return 33;
+    }
+    return v;
+}
+
+bool is_blank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+bool is_separator(char c) {
+    return c == ' ' || c == '\t' || c == ',' || c == '\n' || c == '\r';
+}
+
+void describe(target_failure& failure, target_status status, std::uint64_t line,
+              std::string_view text, bool cut) {
+    failure.status = status;
+    failure.line = line;
+    failure.len = text.size() < TARGET_TEXT_MAX ? text.size() : TARGET_TEXT_MAX;
+    std::memcpy(failure.text, text.data(), failure.len);
+    failure.cut = cut || text.size() > TARGET_TEXT_MAX;
+}
+
+// Reads text as a target and adds it; on a failure describes it.
+bool add_target(run_set& set, std::string_view text, bool cut, std::uint64_t line,
+                target_failure& failure) {
+    parsed_target t = cut ? parsed_target{TARGET_BAD, 0, 0} : parse_target(text);
+    if (t.status == TARGET_OK && !run_set_add(set, t.first, t.last)) t.status = TARGET_NO_MEMORY;
+    if (t.status == TARGET_OK) return true;
+    describe(failure, t.status, line, text, cut);
+    return false;
+}
+
+}  // namespace
+
+parsed_target parse_target(std::string_view text) {
+    const std::size_t dash = text.find('-');
+    if (dash != std::string_view::npos) {
+        const parsed_addr a = parse_addr(text.substr(0, dash));
+        const parsed_addr b = parse_addr(text.substr(dash + 1));
+        if (!a.ok || !b.ok) return {TARGET_BAD, 0, 0};
+        if (a.value > b.value) return {TARGET_BACKWARDS, 0, 0};
+        return {TARGET_OK, a.value, b.value};
+    }
+    const std::size_t slash = text.find('/');
+    const parsed_addr base = parse_addr(text.substr(0, slash));
+    if (!base.ok) return {TARGET_BAD, 0, 0};
+    if (slash == std::string_view::npos) return {TARGET_OK, base.value, base.value};
+    const std::string_view digits = text.substr(slash + 1);
+    if (!all_digits(digits)) return {TARGET_BAD, 0, 0};
+    const unsigned prefix = prefix_value(digits);
+    if (prefix > 32) return {TARGET_BAD_PREFIX, 0, 0};
+    const ipv4_addr host = prefix == 0 ? ~ipv4_addr{0} : (ipv4_addr{1} << (32 - prefix)) - 1;
+    if ((base.value & host) != 0) return {TARGET_HOST_BITS, 0, 0};
+    return {TARGET_OK, base.value, base.value | host};
+}
+
+bool read_target_list(std::string_view list, run_set& set, target_failure& failure) {
+    for (;;) {
+        const std::size_t comma = list.find(',');
+        std::string_view item = list.substr(0, comma);
+        while (!item.empty() && is_blank(item.front())) item.remove_prefix(1);
+        while (!item.empty() && is_blank(item.back())) item.remove_suffix(1);
+        if (!add_target(set, item, false, 0, failure)) return false;
+        if (comma == std::string_view::npos) return true;
+        list.remove_prefix(comma + 1);
+    }
+}
+
+void target_reader_start(target_reader& reader, run_set& set) {
+    reader.set = &set;
+    reader.line = 1;
+    reader.in_comment = false;
+    reader.len = 0;
+    reader.cut = false;
+    reader.failure = target_failure{};
+}
+
+namespace {
+
+// Ends the target being read, if any.
+bool end_text(target_reader& r) {
+    if (r.len == 0 && !r.cut) return true;
+    const bool ok =
+        add_target(*r.set, std::string_view(r.text, r.len), r.cut, r.text_line, r.failure);
+    r.len = 0;
+    r.cut = false;
+    return ok;
+}
+
+}  // namespace
+
+bool target_reader_feed(target_reader& r, const char* bytes, std::size_t n) {
+    if (r.failure.status != TARGET_OK) return false;
+    for (std::size_t i = 0; i < n; ++i) {
+        const char c = bytes[i];
+        if (c == '\n') {
+            if (!end_text(r)) return false;
+            r.in_comment = false;
+            ++r.line;
+            continue;
+        }
+        if (r.in_comment) continue;
+        if (c == '#') {
+            if (!end_text(r)) return false;
+            r.in_comment = true;
+            continue;
+        }
+        if (is_separator(c)) {
+            if (!end_text(r)) return false;
+            continue;
+        }
+        if (r.len == 0 && !r.cut) r.text_line = r.line;
+        if (r.len < TARGET_TEXT_MAX)
+            r.text[r.len++] = c;
+        else
+            r.cut = true;
+    }
+    return true;
+}
+
+bool target_reader_end(target_reader& r) {
+    if (r.failure.status != TARGET_OK) return false;
+    return end_text(r);
+}
+
+}  // namespace vozad

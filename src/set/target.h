@@ -1,0 +1,73 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "addr/addr_text.h"
+#include "set/run_set.h"
+
+// Targets: an address A, a block A/N or a range A-B, with no blanks inside.
+// Addresses are read as the operands are; a block keeps the operands' rules
+// (no host bits, a prefix 0 to 32 in decimal digits) and a range needs A <= B.
+
+namespace vozad {
+
+enum target_status {
+    TARGET_OK,
+    TARGET_BAD,         // not an address, block or range
+    TARGET_BAD_PREFIX,  // a prefix outside 0 to 32
+    TARGET_HOST_BITS,   // a block's base with bits set past its prefix
+    TARGET_BACKWARDS,   // a range whose end comes before its start
+    TARGET_NO_MEMORY,   // the set could not grow
+};
+
+struct parsed_target {
+    target_status status;
+    ipv4_addr first, last;  // when TARGET_OK
+};
+
+// Reads one target.
+parsed_target parse_target(std::string_view text);
+
+// The longest target text a failure keeps; a longer one is cut.
+inline constexpr std::size_t TARGET_TEXT_MAX = 64;
+
+// Why a list or file was refused, and where.
+struct target_failure {
+    target_status status = TARGET_OK;
+    std::uint64_t line = 0;  // a file's line, from 1
+    char text[TARGET_TEXT_MAX];
+    std::size_t len = 0;
+    bool cut = false;  // the text was longer than what is kept
+};
+
+// Adds every target of a comma-separated list (blanks allowed around the
+// commas; an empty item is a bad target) to set. False at the first
+// failure, described in failure.
+bool read_target_list(std::string_view list, run_set& set, target_failure& failure);
+
+// Reads a file's targets fed in pieces of any size: separated by blanks,
+// tabs, commas or line ends, '#' starting a comment to the end of its line.
+struct target_reader {
+    run_set* set = nullptr;
+    std::uint64_t line = 1;
+    bool in_comment = false;
+    char text[TARGET_TEXT_MAX];  // the target being read
+    std::size_t len = 0;
+    bool cut = false;
+    std::uint64_t text_line = 0;
+    target_failure failure;
+};
+
+// Starts reading into set.
+void target_reader_start(target_reader& reader, run_set& set);
+
+// Reads n more bytes; false at the first failure (reader.failure says it),
+// after which the reader takes nothing more.
+bool target_reader_feed(target_reader& reader, const char* bytes, std::size_t n);
+
+// The end of the file: reads a last target that no separator ended.
+bool target_reader_end(target_reader& reader);
+
+}  // namespace vozad

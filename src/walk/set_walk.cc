@@ -1,0 +1,13 @@
+#include "walk/set_walk.h"
+
+#include "set/stretches.h"
+
+namespace vozad {
+
+void walk_set(walk_state& state, const run_set& include, const run_set& exclude, out_buffer& out) {
+    const exclude_lookup* lookup = state.options.exclude != nullptr ? &state.lookup : nullptr;
+    walk_stretches(include, exclude, state.options.step, lookup,
+                   [&](ipv4_addr v, ipv4_addr last) { return walk_range(state, v, last, out); });
+}
+
+}  // namespace vozad

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "out/out_buffer.h"
+#include "set/run_set.h"
+#include "walk/walk.h"
+
+namespace vozad {
+
+// Appends the list of the included set less the excluded one: each included
+// run walked as walk_range walks one range (state's options: rendering,
+// delimiter, step, -e), with the excluded runs left out (walk_stretches).
+// Both sets must be merged and state prepared.
+void walk_set(walk_state& state, const run_set& include, const run_set& exclude, out_buffer& out);
+
+}  // namespace vozad

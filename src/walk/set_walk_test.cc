@@ -1,0 +1,79 @@
+#include "walk/set_walk.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "capture.h"
+#include "set_model.h"
+
+namespace vozad {
+namespace {
+
+std::string walked(const vozad_test::model_case& c, const run_set& include,
+                   const run_set& exclude) {
+    static walk_state state;
+    walk_prepare(state, c.options);
+    return vozad_test::capture_output(
+        [&](out_buffer& out) { walk_set(state, include, exclude, out); });
+}
+
+// Random targets, excludes, -e, steps, renderings and delimiters, added in
+// random order: the walk writes what the address-by-address model writes.
+TEST(WalkSet, MatchesTheBruteForceModel) {
+    std::mt19937 rng(20261224);
+    static vozad_test::model_case c;
+    static run_set include, exclude;
+    for (int n = 0; n < 400; ++n) {
+        random_model_case(rng, c);
+        model_sets(rng, c, include, exclude);
+        const std::string expected = model_bytes(c, model_list(c));
+        const std::string got = walked(c, include, exclude);
+        ASSERT_TRUE(got == expected)
+            << describe(c) << "\n got " << got.size() << " bytes, want " << expected.size();
+    }
+}
+
+// Where an excluded run and -e both match an address, the further jump
+// holds, and the walk steps on from there.
+TEST(WalkSet, TheFurtherJumpHolds) {
+    static vozad_test::model_case c;
+    c.base = 0x0a000000u;
+    c.options = walk_options{};
+    c.options.step = 3;
+    c.pattern = "..1.";
+    ASSERT_EQ(parse_exclusion(c.pattern.c_str(), c.table), EXCLUSION_OK);
+    c.options.exclude = &c.table;
+    const struct {
+        addr_run include, exclude;
+        const char* list;
+    } cases[] = {
+        // 10.0.0.254 written; 10.0.1.1 is in the excluded run to 10.0.1.4 and in
+        // -e's 10.0.1.0/24, which ends further: on from 10.0.1.255 + 3.
+        {{0x0a0000feu, 0x0a000205u},
+         {0x0a000101u, 0x0a000104u},
+         "10.0.0.254\n10.0.2.2\n10.0.2.5\n"},
+        // The excluded run ends further than -e's block: on from its end.
+        {{0x0a0000feu, 0x0a000305u},
+         {0x0a000101u, 0x0a000280u},
+         "10.0.0.254\n10.0.2.131\n"
+         "10.0.2.134\n"},
+    };
+    static run_set include, exclude;
+    for (const auto& tc : cases) {
+        run_set_free(include);
+        run_set_free(exclude);
+        ASSERT_TRUE(run_set_add(include, tc.include.first, tc.include.last));
+        ASSERT_TRUE(run_set_add(exclude, tc.exclude.first, tc.exclude.last));
+        ASSERT_TRUE(run_set_merge(include) && run_set_merge(exclude));
+        c.includes = {tc.include};
+        c.excludes = {tc.exclude};
+        std::string got = walked(c, include, exclude);
+        EXPECT_EQ(got.substr(0, std::string(tc.list).size()), tc.list);
+        EXPECT_EQ(got, model_bytes(c, model_list(c)));
+    }
+}
+
+}  // namespace
+}  // namespace vozad
