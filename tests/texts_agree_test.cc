@@ -4,10 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
+#include "addr/addr_text.h"
+#include "cli/options.h"
 #include "cli/texts.h"
+#include "set/reserved.h"
 #include "walk/format.h"
 
 namespace vozad_test {
@@ -63,6 +68,62 @@ TEST(TextsAgree, RenderingWordsEverywhere) {
         ++mentions;
     }
     EXPECT_GE(mentions, 2) << "the man page names -f's words in SYNOPSIS and under the options";
+}
+
+// The lines of a man page section, from its .Sh to the next.
+std::vector<std::string> man_section(const std::string& name) {
+    std::istringstream page(source_file("doc/vozad.1.in"));
+    std::vector<std::string> lines;
+    bool in = false;
+    for (std::string line; std::getline(page, line);) {
+        if (line.rfind(".Sh ", 0) == 0)
+            in = line == ".Sh " + name;
+        else if (in)
+            lines.push_back(line);
+    }
+    return lines;
+}
+
+// --help, the man page's option entries and the scanner's tables name the
+// same options: every letter (and -h) and every long option.
+TEST(TextsAgree, HelpAndManPageListEveryOption) {
+    std::set<std::string> scanned{"-h"};
+    for (const char* c = vozad::OPTION_STRING; *c != '\0'; ++c)
+        if (*c != ':') scanned.insert(std::string{'-', *c});
+    for (const vozad::long_option_row& row : vozad::LONG_OPTIONS) scanned.insert(row.name);
+
+    std::set<std::string> helped;
+    std::istringstream help(vozad::help_text);
+    for (std::string line; std::getline(help, line);) {
+        if (line.rfind("  -", 0) != 0) continue;
+        helped.insert(line.substr(2, line.find(' ', 2) - 2));
+    }
+    EXPECT_EQ(helped, scanned) << "--help";
+
+    std::set<std::string> documented;
+    for (const std::string& line : man_section("DESCRIPTION")) {
+        if (line.rfind(".It Fl ", 0) != 0) continue;
+        // "\\-" is roff's minus: the option's own '-'.
+        std::string name(1, '-');
+        for (const char c : line.substr(7, line.find(' ', 7) - 7))
+            if (c != '\\') name += c;
+        documented.insert(name);
+    }
+    EXPECT_EQ(documented, scanned) << "the man page's option entries";
+    EXPECT_NE(std::string(vozad::help_text).find("man vozad"), std::string::npos)
+        << "--help says where the manual is";
+}
+
+// The man page's table of reserved blocks is the code's, row for row.
+TEST(TextsAgree, ReservedBlocksInTheManPage) {
+    std::vector<std::string> documented;
+    for (const std::string& line : man_section("RESERVED BLOCKS"))
+        if (line.rfind(".It Li ", 0) == 0) documented.push_back(line.substr(7));
+    std::vector<std::string> coded;
+    for (const vozad::reserved_block& b : vozad::RESERVED_BLOCKS)
+        coded.push_back(std::string(vozad::format_dotted(b.base)) + "/" + std::to_string(b.prefix) +
+                        " Ta " + b.what + " Ta " + b.rfc);
+    EXPECT_EQ(documented, coded);
 }
 
 }  // namespace

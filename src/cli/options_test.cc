@@ -24,7 +24,10 @@ std::string scan(const std::vector<const char*>& args, int& index_after) {
     std::string seen;
     for (int c; (c = next_option(argc, argv.data())) != -1;) {
         if (!seen.empty()) seen += ' ';
-        seen += static_cast<char>(c);
+        if (c > 255)
+            seen += long_option_name(c);
+        else
+            seen += static_cast<char>(c);
         if (opt_arg != nullptr) seen += std::string("=") + opt_arg;
         if (c == '?') break;  // the driver stops at the first '?'
     }
@@ -61,6 +64,45 @@ TEST(NextOption, FollowsTheScanningRules) {
         for (const char* a : tc.args) label += std::string(a) + ' ';
         EXPECT_EQ(scan(tc.args, index_after), tc.expected) << label;
         EXPECT_EQ(index_after, tc.operand_index) << label;
+    }
+}
+
+// Long options by their exact names, mixed with letters; their values after
+// '=' or from the next element; what the design refuses still refused.
+TEST(NextOption, LongOptionsByExactName) {
+    const scan_case cases[] = {
+        {{"--count"}, "--count", 2},
+        {{"--count", "-c", "--help"}, "--count c --help", 4},
+        {{"--include=10.0.0.1", "x"}, "--include=10.0.0.1", 2},
+        {{"--include", "10.0.0.1", "x"}, "--include=10.0.0.1", 3},
+        {{"--include", "--count"}, "--include=--count", 3},
+        {{"--include="}, "--include=", 2},
+        {{"--include-file", "-"}, "--include-file=-", 3},
+        {{"-d", "--count"}, "d=--count", 3},
+        {{"-cd44", "--ranges", "--exclude-reserved"}, "c d=44 --ranges --exclude-reserved", 4},
+        {{"--include"}, "?", 2},
+        {{"--coun"}, "?", 2},
+        {{"--counts"}, "?", 2},
+        {{"--Count"}, "?", 2},
+        {{"--count=1"}, "?", 2},
+        {{"--help=x"}, "?", 2},
+        {{"--x"}, "?", 2},
+        {{"---count"}, "?", 2},
+        {{"--=x"}, "?", 2},
+        {{"10.0.0.1", "--count"}, "", 1},
+        {{"--", "--count"}, "", 2},
+        {{"-c", "--version", "--", "--x"}, "c --version", 4},
+    };
+    for (const scan_case& tc : cases) {
+        int index_after = -1;
+        std::string label;
+        for (const char* a : tc.args) label += std::string(a) + ' ';
+        EXPECT_EQ(scan(tc.args, index_after), tc.expected) << label;
+        EXPECT_EQ(index_after, tc.operand_index) << label;
+    }
+    for (const long_option_row& row : LONG_OPTIONS) {
+        EXPECT_GT(row.code, 255) << row.name;
+        EXPECT_EQ(std::string(long_option_name(row.code)), row.name);
     }
 }
 
