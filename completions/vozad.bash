@@ -2,7 +2,9 @@
 
 _vozad() {
     local cur=${COMP_WORDS[COMP_CWORD]}
-    local i word takes_arg=0
+    local i word takes_arg=0 last_option=
+    local long_with_value="--include --include-file --exclude --exclude-file"
+    local long_flags="--help --version --exclude-reserved --count --cidrs --ranges"
     COMPREPLY=()
     # Walk the words before the cursor as the option scanner would.
     for ((i = 1; i < COMP_CWORD; i++)); do
@@ -16,19 +18,25 @@ _vozad() {
             -?*) ;;
             *) return 0 ;;         # an operand: options are over
         esac
-        # A cluster whose last letter takes an argument consumes the next word.
+        last_option=$word
+        # A long option without '=' that takes a value consumes the next word,
+        # and so does a cluster whose last letter takes an argument.
         case $word in
+            --*=*) ;;
+            --*) [[ " $long_with_value " == *" $word "* ]] && takes_arg=1 ;;
             -*[dfie]) [[ ${word:1} =~ ^[cv]*[dfie]$ ]] && takes_arg=1 ;;
         esac
     done
     if ((takes_arg)); then
-        case ${COMP_WORDS[COMP_CWORD - 1]} in
+        case $last_option in
+            --include-file | --exclude-file) mapfile -t COMPREPLY < <(compgen -f -- "$cur") ;;
+            --*) ;;
             *f) mapfile -t COMPREPLY < <(compgen -W "hex dec dot" -- "$cur") ;;
         esac
         return 0
     fi
     if [[ -z $cur || $cur == -* ]]; then
-        mapfile -t COMPREPLY < <(compgen -W "-c -d -e -f -h -i -v" -- "$cur")
+        mapfile -t COMPREPLY < <(compgen -W "-c -d -e -f -h -i -v $long_flags $long_with_value" -- "$cur")
     fi
     return 0
 }

@@ -13,6 +13,9 @@ function __vozad_before_operand
         switch $word
             case --
                 return 1
+            case '--*=*'
+            case '--include' '--include-file' '--exclude' '--exclude-file'
+                set takes_arg 1
             case '-?*'
                 if string match -qr '^-[cv]*[dfie]$' -- $word
                     set takes_arg 1
@@ -32,3 +35,13 @@ complete -c vozad -n __vozad_before_operand -s f -x -a 'hex dec dot' -d 'address
 complete -c vozad -n __vozad_before_operand -s h -d 'print the usage and exit'
 complete -c vozad -n __vozad_before_operand -s i -x -d 'step between listed addresses'
 complete -c vozad -n __vozad_before_operand -s v -d 'print the version and exit'
+complete -c vozad -n __vozad_before_operand -l help -d 'print every option and exit'
+complete -c vozad -n __vozad_before_operand -l version -d 'print the version and exit'
+complete -c vozad -n __vozad_before_operand -l include -x -d 'add targets, comma-separated'
+complete -c vozad -n __vozad_before_operand -l include-file -r -F -d 'add the targets of a file'
+complete -c vozad -n __vozad_before_operand -l exclude -x -d 'leave targets out, comma-separated'
+complete -c vozad -n __vozad_before_operand -l exclude-file -r -F -d 'leave the targets of a file out'
+complete -c vozad -n __vozad_before_operand -l exclude-reserved -d 'leave out the special-purpose blocks'
+complete -c vozad -n __vozad_before_operand -l count -d 'print how many addresses the list holds'
+complete -c vozad -n __vozad_before_operand -l cidrs -d 'print the fewest CIDR blocks that hold the list'
+complete -c vozad -n __vozad_before_operand -l ranges -d 'print the runs of consecutive addresses'

@@ -21,5 +21,12 @@ if command -v fish >/dev/null; then
     if [ "$formats" != "$sorted_words" ]; then echo "fish offered: $out"; failed=1; fi
     out=$(fish -c "source $dir/vozad.fish; complete -C 'vozad -d '" 2>&1)
     if [ -n "$out" ]; then echo "fish after -d offered: $out"; failed=1; fi
+    out=$(fish -c "source $dir/vozad.fish; complete -C 'vozad --include 10.0.0.1 --c'" 2>&1 | cut -f1 | tr '\n' ' ')
+    if [ "$out" != "--cidrs --count " ]; then echo "fish offered for --c: $out"; failed=1; fi
+    files=$(mktemp -d)
+    touch "$files/targets.txt"
+    out=$(fish -c "source $dir/vozad.fish; complete -C 'vozad --exclude-file $files/ta'" 2>&1)
+    rm -r "$files"
+    if [ "$out" != "$files/targets.txt" ]; then echo "fish after --exclude-file offered: $out"; failed=1; fi
 fi
 exit $failed

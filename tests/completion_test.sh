@@ -23,9 +23,19 @@ expect() {
     fi
 }
 
-all="-c -d -e -f -h -i -v"
+short="-c -d -e -f -h -i -v"
+long="--help --version --exclude-reserved --count --cidrs --ranges --include --include-file --exclude --exclude-file"
+all="$short $long"
 expect "vozad " "$all"
 expect "vozad -" "$all"
+expect "vozad --" "$long"
+expect "vozad --inc" "--include --include-file"
+expect "vozad --count -" "$all"
+expect "vozad --include 10.0.0.1 -" "$all"
+expect "vozad --include=10.0.0.1 -" "$all"
+expect "vozad --include " ""
+expect "vozad --exclude " ""
+expect "vozad --count 10.0.0.0/8 -" ""
 expect "vozad -c " "$all"
 expect "vozad -d 44 " "$all"
 expect "vozad -d44 " "$all"
@@ -44,6 +54,13 @@ expect "vozad 10.0.0.0/8 " ""
 expect "vozad 10.0.0.1 -" ""
 expect "vozad -- -" ""
 expect "vozad -x" ""
+
+# File names after the -file options.
+dir=$(mktemp -d)
+touch "$dir/targets.txt" "$dir/tiny.txt"
+expect "vozad --include-file $dir/ta" "$dir/targets.txt"
+expect "vozad -c --exclude-file $dir/ti" "$dir/tiny.txt"
+rm -r "$dir"
 
 echo "$passed passed, $failed failed"
 ((failed == 0))
