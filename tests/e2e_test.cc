@@ -2,11 +2,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <regex>
 #include <set>
 #include <string>
@@ -695,6 +697,70 @@ std::vector<e2e_case> list_cases() {
 
 TEST(EndToEnd, TargetListsExcludesAndSummaries) {
     expect_runs(list_cases());
+}
+
+// A peer's exclude file gives other lists when two of its lines swap: here
+// the order of targets and excludes, in a file or across options, never
+// changes a byte, in any output mode.
+TEST(EndToEnd, TargetOrderNeverChangesTheBytes) {
+    std::mt19937 rng(11);
+    std::vector<std::string> targets, excludes;
+    const auto address = [&](std::uint32_t v) {
+        return "10.0." + std::to_string((v >> 8) & 0xff) + '.' + std::to_string(v & 0xff);
+    };
+    for (int i = 0; i < 300; ++i) {
+        const auto v = static_cast<std::uint32_t>(rng() % 65536);
+        const auto span = static_cast<std::uint32_t>(rng() % 600);
+        const std::string a = address(v);
+        switch (rng() % 3) {
+            case 0:
+                (i % 2 ? targets : excludes).push_back(a);
+                break;
+            case 1:
+                (i % 2 ? targets : excludes).push_back(address(v & 0xff00u) + "/24");
+                break;
+            default:
+                (i % 2 ? targets : excludes)
+                    .push_back(a + "-" + address(std::min(v + span, 65535u)));
+        }
+    }
+    const std::string dir = fixture("hosts").substr(0, fixture("hosts").rfind('/'));
+    const auto write_list = [&](const std::string& name, const std::vector<std::string>& lines) {
+        std::ofstream f(dir + "/" + name);
+        for (const std::string& l : lines) f << l << (rng() % 2 ? "\n" : " , ");
+        return dir + "/" + name;
+    };
+    const std::vector<std::vector<std::string>> modes = {
+        {}, {"--count"}, {"--cidrs"}, {"--ranges"}, {"-i", "3", "-e", "...7"}};
+    for (const auto& mode : modes) {
+        std::string first;
+        for (int shuffle = 0; shuffle < 4; ++shuffle) {
+            std::vector<std::string> t = targets, x = excludes;
+            if (shuffle > 0) {
+                std::shuffle(t.begin(), t.end(), rng);
+                std::shuffle(x.begin(), x.end(), rng);
+            }
+            args argv{"vz"};
+            argv.insert(argv.end(), mode.begin(), mode.end());
+            // Half the targets from a file, the rest from one option each.
+            const std::vector<std::string> in_file(
+                t.begin(), t.begin() + static_cast<std::ptrdiff_t>(t.size() / 2));
+            argv.push_back("--include-file");
+            argv.push_back(write_list("shuffled_in", in_file));
+            for (std::size_t i = t.size() / 2; i < t.size(); ++i)
+                argv.push_back("--include=" + t[i]);
+            argv.push_back("--exclude-file");
+            argv.push_back(write_list("shuffled_out", x));
+            const run_result r = run_program(argv);
+            ASSERT_EQ(r.status, 0) << r.err;
+            if (shuffle == 0) {
+                first = r.out;
+                EXPECT_FALSE(first.empty());
+            } else {
+                EXPECT_TRUE(r.out == first) << "mode " << (mode.empty() ? "list" : mode[0]);
+            }
+        }
+    }
 }
 
 std::vector<std::vector<e2e_case>> all_tables() {
