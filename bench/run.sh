@@ -11,7 +11,8 @@
 # its list mode only, and are skipped, with a note, where it is not.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-all_rows=(walk dec hex step exclude dot-floor hex-floor dec-floor file shm pipe iprange masscan nmap rss)
+all_rows=(walk dec hex step exclude dot-floor hex-floor dec-floor file shm pipe iprange masscan nmap rss
+    set-walk set-count cidrs-iprange read-iprange nmap-list set-rss)
 runs=9 chart=0 wanted=()
 while [ $# -gt 0 ]; do
     case $1 in
@@ -188,6 +189,67 @@ if peer_here nmap; then
         "$vz 10.0.0.0/16 | wc -l >/dev/null" "nmap -sL -n 10.0.0.0/16 | wc -l >/dev/null" \
         faster 10 "$(same_text 65536 "$(nmap -sL -n 10.0.0.0/16 | grep -c 'scan report')") lines"
     peer_bars+=("nmap -sL -n, 10.0.0.0/16 $last_times")
+fi
+
+# Target files, made once with a fixed seed (awk: any machine has it).
+targets_dir=build-bench/targets
+make_targets() {  # NAME COUNT AWK-EXPRESSION-PER-LINE
+    [ -s "$targets_dir/$1" ] && return
+    mkdir -p "$targets_dir"
+    awk -v n="$2" "BEGIN { srand(20261224); for (i = 0; i < n; i++) print $3 }" >"$targets_dir/$1"
+}
+octet='int(rand() * 256)'
+if wants set-walk; then
+    # 10,000 random /24s and /28s inside 10.0.0.0/8: per written byte against a plain /8.
+    make_targets excl10k 10000 "\"10.\" $octet \".\" $octet \".\" (i % 2 ? $octet \".0/24\" : 16 * int(rand() * 16) \"/28\")"
+    set_bytes=$($vz --exclude-file $targets_dir/excl10k 10.0.0.0/8 | wc -c)
+    plain_bytes=$($vz 10.0.0.0/8 | wc -c)
+    read -r ta tb < <(side_by_side "$one_core $vz --exclude-file $targets_dir/excl10k 10.0.0.0/8 >/dev/null" \
+        "$one_core $vz 10.0.0.0/8 >/dev/null" "$runs")
+    ratio=$(echo "scale=3; ($ta / $set_bytes) / ($tb / $plain_bytes)" | bc)
+    ok=$(echo "$ratio <= 1.2" | bc)
+    rows+=("| vozad --exclude-file (10,000 /24s and /28s) 10.0.0.0/8 vs vozad 10.0.0.0/8, per byte | ${ta}s | ${tb}s | ${ratio}x | <= 1.2x | $(same_bytes "$vz --exclude-file $targets_dir/excl10k 10.0.0.0/8 | wc -l" "$vz --count --exclude-file $targets_dir/excl10k 10.0.0.0/8") | $([ "$ok" = 1 ] && echo met || echo MISSED) |")
+fi
+if wants set-count; then
+    # 100,000 excludes over the whole space: counted by runs against listed.
+    make_targets excl100k 100000 "$octet \".\" $octet \".\" $octet \".0/24\""
+    row "vozad --count --exclude-file (100,000) 0.0.0.0/0 vs listing it" \
+        "$vz --count --exclude-file $targets_dir/excl100k 0.0.0.0/0 >/dev/null" \
+        "$vz --exclude-file $targets_dir/excl100k 0.0.0.0/0 >/dev/null" faster 100 "-" : 3
+fi
+# 1,000,000 random /24 and /32 targets.
+if wants cidrs-iprange || wants read-iprange || wants set-rss; then
+    make_targets mixed1m 1000000 "$octet \".\" $octet \".\" $octet \".\" (i % 2 ? \"0/24\" : $octet)"
+fi
+if peer_here iprange && wants cidrs-iprange; then
+    # iprange writes a /32 as the bare address.
+    row "vozad --cidrs --include-file (1,000,000 /24s and /32s) vs iprange" \
+        "$vz --cidrs --include-file $targets_dir/mixed1m >/dev/null" \
+        "iprange $targets_dir/mixed1m >/dev/null" faster 5 \
+        "$(same_bytes "$vz --cidrs --include-file $targets_dir/mixed1m" "iprange $targets_dir/mixed1m | sed '/\//!s/\$/\/32/'")"
+fi
+if peer_here iprange && wants read-iprange; then
+    row "vozad --count --include-file (1,000,000 targets) vs iprange, its merge mode" \
+        "$vz --count --include-file $targets_dir/mixed1m >/dev/null" \
+        "iprange $targets_dir/mixed1m >/dev/null" faster 5 \
+        "$(same_text "$($vz --count --include-file $targets_dir/mixed1m)" "$(iprange -C $targets_dir/mixed1m | cut -d, -f2)") addresses"
+fi
+if wants nmap-list && command -v nmap >/dev/null; then
+    make_targets addr100k 100000 "\"10.\" $octet \".\" $octet \".\" $octet"
+    sort -u -t. -k1,1n -k2,2n -k3,3n -k4,4n "$targets_dir/addr100k" >"$targets_dir/addr100k.sorted"
+    row "vozad --include-file (100,000 addresses) vs nmap -sL -n -iL" \
+        "$vz --include-file $targets_dir/addr100k >/dev/null" \
+        "nmap -sL -n -iL $targets_dir/addr100k >/dev/null" faster 50 \
+        "$(same_bytes "$vz --include-file $targets_dir/addr100k" "nmap -sL -n -iL $targets_dir/addr100k | sed -n 's/^Nmap scan report for //p' | sort -u -t. -k1,1n -k2,2n -k3,3n -k4,4n")"
+elif wants nmap-list; then
+    skipped+=("nmap-list (nmap not installed)")
+fi
+if wants set-rss; then
+    merged=$($vz --cidrs --include-file $targets_dir/mixed1m | wc -l)
+    runs_left=$($vz --ranges --include-file $targets_dir/mixed1m | wc -l)
+    allowed=$((4096 + runs_left * 32 / 1024))
+    rss=$(/usr/bin/time -f %M "$vz" --count --include-file $targets_dir/mixed1m 2>&1 >/dev/null)
+    rows+=("| vozad --count --include-file (1,000,000 targets, $runs_left runs, $merged blocks), peak RSS | ${rss} KiB | - | - | <= $allowed KiB | - | $([ "$rss" -le "$allowed" ] && echo met || echo MISSED) |")
 fi
 
 if wants rss; then
