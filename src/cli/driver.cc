@@ -70,9 +70,15 @@ address_range read_range(int operands, char* const operand[]) {
     return {base.value, cidr_block_end(base.value, read_number(parts.prefix))};
 }
 
-// Static: the buffer and the walk's tables are too large to want on the stack.
+// Static: the buffer and the walk's tables are too large to want on the stack,
+// and the target sets point into themselves. At namespace scope, not as
+// static locals, whose guards would pull in the C++ runtime.
 out_buffer out;
 walk_state walk;
+run_settings the_settings;
+target_reader reader;
+char piece[65536];  // a file's targets, read in pieces
+char place[4200];   // "FILE:LINE" for a message; a longer path is cut
 
 // Ends the run for a refused target list or file, where names its place.
 [[noreturn]] void target_failed(const char* where, const target_failure& f) {
@@ -103,9 +109,7 @@ void read_file(run_set& set, const char* path) {
     const bool standard_input = std::strcmp(path, "-") == 0;
     const int fd = standard_input ? 0 : open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0) fail_system(MSG_CANNOT_READ, path, errno);
-    static target_reader reader;
     target_reader_start(reader, set);
-    static char piece[65536];
     bool ok = true;
     for (;;) {
         const ssize_t n = read(fd, piece, sizeof piece);
@@ -120,10 +124,9 @@ void read_file(run_set& set, const char* path) {
     if (!standard_input) close(fd);
     if (ok) return;
     // "FILE:LINE"; a path too long for the place is cut.
-    static char where[4200];
-    std::snprintf(where, sizeof where, "%s:%llu", path,
+    std::snprintf(place, sizeof place, "%s:%llu", path,
                   static_cast<unsigned long long>(reader.failure.line));
-    target_failed(where, reader.failure);
+    target_failed(place, reader.failure);
 }
 
 void add_reserved(run_set& set) {
@@ -177,6 +180,7 @@ const char* invocation_name_of(int argc, char* const argv[]) {
 }
 
 int vozad_main(int argc, char* argv[]) {
+    run_settings& settings = the_settings;
     // A parent may have left SIGPIPE ignored or blocked; a filter whose reader
     // is gone should just end.
     std::signal(SIGPIPE, SIG_DFL);
@@ -186,7 +190,6 @@ int vozad_main(int argc, char* argv[]) {
     sigprocmask(SIG_UNBLOCK, &pipe_only, nullptr);
     fail_set_name(invocation_name_of(argc, argv));
     out_open(out, 1);
-    static run_settings settings;  // holds the target sets, which point into themselves
 
     for (int c; (c = next_option(argc, argv)) != -1;) {
         switch (c) {

@@ -6,6 +6,15 @@ namespace vozad {
 
 namespace {
 
+// text[from, from + n), n cut to what is there: substr without its throw,
+// which would pull the C++ runtime into vozad.
+std::string_view piece_of(std::string_view text, std::size_t from,
+                          std::size_t n = std::string_view::npos) {
+    if (from > text.size()) from = text.size();
+    if (n > text.size() - from) n = text.size() - from;
+    return {text.data() + from, n};
+}
+
 bool all_digits(std::string_view s) {
     if (s.empty()) return false;
     for (const char c : s)
@@ -55,17 +64,17 @@ bool add_target(run_set& set, std::string_view text, bool cut, std::uint64_t lin
 parsed_target parse_target(std::string_view text) {
     const std::size_t dash = text.find('-');
     if (dash != std::string_view::npos) {
-        const parsed_addr a = parse_addr(text.substr(0, dash));
-        const parsed_addr b = parse_addr(text.substr(dash + 1));
+        const parsed_addr a = parse_addr(piece_of(text, 0, dash));
+        const parsed_addr b = parse_addr(piece_of(text, dash + 1));
         if (!a.ok || !b.ok) return {TARGET_BAD, 0, 0};
         if (a.value > b.value) return {TARGET_BACKWARDS, 0, 0};
         return {TARGET_OK, a.value, b.value};
     }
     const std::size_t slash = text.find('/');
-    const parsed_addr base = parse_addr(text.substr(0, slash));
+    const parsed_addr base = parse_addr(piece_of(text, 0, slash));
     if (!base.ok) return {TARGET_BAD, 0, 0};
     if (slash == std::string_view::npos) return {TARGET_OK, base.value, base.value};
-    const std::string_view digits = text.substr(slash + 1);
+    const std::string_view digits = piece_of(text, slash + 1);
     if (!all_digits(digits)) return {TARGET_BAD, 0, 0};
     const unsigned prefix = prefix_value(digits);
     if (prefix > 32) return {TARGET_BAD_PREFIX, 0, 0};
@@ -77,7 +86,7 @@ parsed_target parse_target(std::string_view text) {
 bool read_target_list(std::string_view list, run_set& set, target_failure& failure) {
     for (;;) {
         const std::size_t comma = list.find(',');
-        std::string_view item = list.substr(0, comma);
+        std::string_view item = piece_of(list, 0, comma);
         while (!item.empty() && is_blank(item.front())) item.remove_prefix(1);
         while (!item.empty() && is_blank(item.back())) item.remove_suffix(1);
         if (!add_target(set, item, false, 0, failure)) return false;
