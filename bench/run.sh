@@ -201,12 +201,12 @@ make_targets() {  # NAME COUNT AWK-EXPRESSION-PER-LINE
 octet='int(rand() * 256)'
 if wants set-walk; then
     # 10,000 random /24s and /28s inside 10.0.0.0/8: per written byte against a plain /8.
-    make_targets excl10k 10000 "\"10.\" $octet \".\" $octet \".\" (i % 2 ? $octet \".0/24\" : 16 * int(rand() * 16) \"/28\")"
+    make_targets excl10k 10000 "\"10.\" $octet \".\" $octet \".\" (i % 2 ? \"0/24\" : 16 * int(rand() * 16) \"/28\")"
     set_bytes=$($vz --exclude-file $targets_dir/excl10k 10.0.0.0/8 | wc -c)
     plain_bytes=$($vz 10.0.0.0/8 | wc -c)
     read -r ta tb < <(side_by_side "$one_core $vz --exclude-file $targets_dir/excl10k 10.0.0.0/8 >/dev/null" \
         "$one_core $vz 10.0.0.0/8 >/dev/null" "$runs")
-    ratio=$(echo "scale=3; ($ta / $set_bytes) / ($tb / $plain_bytes)" | bc)
+    ratio=$(echo "scale=3; ($ta * $plain_bytes) / ($tb * $set_bytes)" | bc)
     ok=$(echo "$ratio <= 1.2" | bc)
     rows+=("| vozad --exclude-file (10,000 /24s and /28s) 10.0.0.0/8 vs vozad 10.0.0.0/8, per byte | ${ta}s | ${tb}s | ${ratio}x | <= 1.2x | $(same_bytes "$vz --exclude-file $targets_dir/excl10k 10.0.0.0/8 | wc -l" "$vz --count --exclude-file $targets_dir/excl10k 10.0.0.0/8") | $([ "$ok" = 1 ] && echo met || echo MISSED) |")
 fi
@@ -221,28 +221,33 @@ fi
 if wants cidrs-iprange || wants read-iprange || wants set-rss; then
     make_targets mixed1m 1000000 "$octet \".\" $octet \".\" $octet \".\" (i % 2 ? \"0/24\" : $octet)"
 fi
-if peer_here iprange && wants cidrs-iprange; then
+# A peer row runs where its peer is installed.
+peer_for() {
+    wants "$1" || return 1
+    command -v "$2" >/dev/null && return 0
+    skipped+=("$1 ($2 not installed)")
+    return 1
+}
+if peer_for cidrs-iprange iprange; then
     # iprange writes a /32 as the bare address.
     row "vozad --cidrs --include-file (1,000,000 /24s and /32s) vs iprange" \
         "$vz --cidrs --include-file $targets_dir/mixed1m >/dev/null" \
         "iprange $targets_dir/mixed1m >/dev/null" faster 5 \
         "$(same_bytes "$vz --cidrs --include-file $targets_dir/mixed1m" "iprange $targets_dir/mixed1m | sed '/\//!s/\$/\/32/'")"
 fi
-if peer_here iprange && wants read-iprange; then
+if peer_for read-iprange iprange; then
     row "vozad --count --include-file (1,000,000 targets) vs iprange, its merge mode" \
         "$vz --count --include-file $targets_dir/mixed1m >/dev/null" \
         "iprange $targets_dir/mixed1m >/dev/null" faster 5 \
         "$(same_text "$($vz --count --include-file $targets_dir/mixed1m)" "$(iprange -C $targets_dir/mixed1m | cut -d, -f2)") addresses"
 fi
-if wants nmap-list && command -v nmap >/dev/null; then
+if peer_for nmap-list nmap; then
     make_targets addr100k 100000 "\"10.\" $octet \".\" $octet \".\" $octet"
     sort -u -t. -k1,1n -k2,2n -k3,3n -k4,4n "$targets_dir/addr100k" >"$targets_dir/addr100k.sorted"
     row "vozad --include-file (100,000 addresses) vs nmap -sL -n -iL" \
         "$vz --include-file $targets_dir/addr100k >/dev/null" \
         "nmap -sL -n -iL $targets_dir/addr100k >/dev/null" faster 50 \
         "$(same_bytes "$vz --include-file $targets_dir/addr100k" "nmap -sL -n -iL $targets_dir/addr100k | sed -n 's/^Nmap scan report for //p' | sort -u -t. -k1,1n -k2,2n -k3,3n -k4,4n")"
-elif wants nmap-list; then
-    skipped+=("nmap-list (nmap not installed)")
 fi
 if wants set-rss; then
     merged=$($vz --cidrs --include-file $targets_dir/mixed1m | wc -l)

@@ -106,22 +106,20 @@ run_result run_program(const std::vector<std::string>& argv, const run_options& 
     }
     if (emulated) words.push_back(VOZAD_BINARY);  // in argv[0]'s place
     words.insert(words.end(), argv.begin() + (emulated && !argv.empty() ? 1 : 0), argv.end());
+    // A memory limit for the child alone, set by a shell that then becomes
+    // vozad under its own argv[0] (native runs only).
+    if (options.data_limit != 0 && !emulated) {
+        words.insert(words.begin(), {"bash", "-c",
+                                     "ulimit -d " + std::to_string(options.data_limit / 1024) +
+                                         " && exec -a \"$0\" " VOZAD_BINARY " \"$@\""});
+    }
     std::vector<char*> args;
     for (const std::string& a : words) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
-    const char* file = emulated ? args[0] : VOZAD_BINARY;
+    const char* file = emulated || options.data_limit != 0 ? args[0] : VOZAD_BINARY;
     pid_t pid;
     const auto started = std::chrono::steady_clock::now();
-    // A limit the child inherits, lifted again here once it has started.
-    rlimit data_before{};
-    if (options.data_limit != 0) {
-        if (getrlimit(RLIMIT_DATA, &data_before) != 0) std::abort();
-        rlimit limited = data_before;
-        limited.rlim_cur = options.data_limit;
-        if (setrlimit(RLIMIT_DATA, &limited) != 0) std::abort();
-    }
     const int spawned = posix_spawnp(&pid, file, &actions, &attr, args.data(), environ);
-    if (options.data_limit != 0 && setrlimit(RLIMIT_DATA, &data_before) != 0) std::abort();
     sigaction(SIGPIPE, &old_action, nullptr);
     if (spawned != 0) std::abort();
     posix_spawnattr_destroy(&attr);

@@ -6,7 +6,35 @@
 
 namespace vozad {
 
+namespace {
+
+// The common form, four octets of 1 to 3 digits without a leading zero, none
+// above 255: read here, as inet_pton reads it. False leaves the text to
+// inet_pton, which decides everything else.
+bool read_common_form(std::string_view text, ipv4_addr& value) {
+    if (text.size() < 7 || text.size() > 15) return false;
+    std::size_t at = 0;
+    ipv4_addr v = 0;
+    for (int octet = 0; octet < 4; ++octet) {
+        if (octet > 0) {
+            if (at >= text.size() || text[at] != '.') return false;
+            ++at;
+        }
+        unsigned n = 0, digits = 0;
+        for (; at < text.size() && text[at] >= '0' && text[at] <= '9' && digits < 3; ++digits)
+            n = n * 10 + static_cast<unsigned>(text[at++] - '0');
+        if (digits == 0 || n > 255 || (digits > 1 && text[at - digits] == '0')) return false;
+        v = v << 8 | n;
+    }
+    if (at != text.size()) return false;
+    value = v;
+    return true;
+}
+
+}  // namespace
+
 parsed_addr parse_addr(std::string_view text) {
+    if (ipv4_addr v; read_common_form(text, v)) return {true, v};
     // inet_pton wants a C string; no address is longer than 15 characters,
     // so anything longer is refused without copying.
     char copy[16];

@@ -1,6 +1,10 @@
 #include "addr/addr_text.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+
+#include <random>
+#include <string>
 
 namespace vozad {
 namespace {
@@ -32,6 +36,25 @@ TEST(ParseAddr, AcceptsExactlyDottedQuads) {
         EXPECT_EQ(got.ok, tc.ok) << tc.text;
         if (tc.ok) {
             EXPECT_EQ(got.value, tc.value) << tc.text;
+        }
+    }
+}
+
+// Texts near the dotted form, leading zeros and large octets among them:
+// every answer is the platform's.
+TEST(ParseAddr, AgreesWithInetPton) {
+    std::mt19937 rng(3);
+    const char alphabet[] = "0123456789.0.1.2.5";
+    for (int i = 0; i < 200000; ++i) {
+        std::string text;
+        const std::size_t len = 1 + rng() % 16;
+        for (std::size_t k = 0; k < len; ++k) text += alphabet[rng() % (sizeof alphabet - 1)];
+        in_addr net{};
+        const bool platform = inet_pton(AF_INET, text.c_str(), &net) == 1;
+        const parsed_addr got = parse_addr(text);
+        ASSERT_EQ(got.ok, platform) << text;
+        if (platform) {
+            ASSERT_EQ(got.value, ntohl(net.s_addr)) << text;
         }
     }
 }

@@ -36,7 +36,7 @@ bool is_blank(char c) {
     return c == ' ' || c == '\t';
 }
 
-bool is_separator(char c) {
+constexpr bool is_separator(char c) {
     return c == ' ' || c == '\t' || c == ',' || c == '\n' || c == '\r';
 }
 
@@ -118,31 +118,63 @@ bool end_text(target_reader& r) {
 
 }  // namespace
 
+namespace {
+
+// What each byte does in a file: part of a target, a separator, the end of
+// a line, or the start of a comment.
+enum byte_class : unsigned char { PART, SEPARATOR, LINE_END, COMMENT };
+
+struct byte_classes {
+    byte_class of[256];
+};
+
+constexpr byte_classes make_classes() {
+    byte_classes t{};
+    for (int c = 0; c < 256; ++c) {
+        const char ch = static_cast<char>(c);
+        t.of[c] = ch == '\n' ? LINE_END : ch == '#' ? COMMENT : is_separator(ch) ? SEPARATOR : PART;
+    }
+    return t;
+}
+constexpr byte_classes CLASSES = make_classes();
+
+byte_class class_of(char c) {
+    return CLASSES.of[static_cast<unsigned char>(c)];
+}
+
+}  // namespace
+
 bool target_reader_feed(target_reader& r, const char* bytes, std::size_t n) {
     if (r.failure.status != TARGET_OK) return false;
-    for (std::size_t i = 0; i < n; ++i) {
-        const char c = bytes[i];
-        if (c == '\n') {
-            if (!end_text(r)) return false;
+    std::size_t i = 0;
+    while (i < n) {
+        if (r.in_comment) {
+            const void* end = std::memchr(bytes + i, '\n', n - i);
+            if (end == nullptr) return true;
+            i = static_cast<std::size_t>(static_cast<const char*>(end) - bytes);
+        }
+        const byte_class c = class_of(bytes[i]);
+        if (c == PART) {
+            // A whole span of the target at once.
+            std::size_t j = i + 1;
+            while (j < n && class_of(bytes[j]) == PART) ++j;
+            if (r.len == 0 && !r.cut) r.text_line = r.line;
+            const std::size_t room = TARGET_TEXT_MAX - r.len;
+            const std::size_t take = j - i < room ? j - i : room;
+            std::memcpy(r.text + r.len, bytes + i, take);
+            r.len += take;
+            if (take < j - i) r.cut = true;
+            i = j;
+            continue;
+        }
+        if (!end_text(r)) return false;
+        if (c == LINE_END) {
             r.in_comment = false;
             ++r.line;
-            continue;
-        }
-        if (r.in_comment) continue;
-        if (c == '#') {
-            if (!end_text(r)) return false;
+        } else if (c == COMMENT) {
             r.in_comment = true;
-            continue;
         }
-        if (is_separator(c)) {
-            if (!end_text(r)) return false;
-            continue;
-        }
-        if (r.len == 0 && !r.cut) r.text_line = r.line;
-        if (r.len < TARGET_TEXT_MAX)
-            r.text[r.len++] = c;
-        else
-            r.cut = true;
+        ++i;
     }
     return true;
 }

@@ -228,6 +228,21 @@ std::uint64_t render_run(walk_state& r, std::uint64_t v, std::uint64_t last, std
     return v;
 }
 
+// Writes one dotted address from the lead cells (each octet's digits, then
+// the delimiter): a lone target costs no chunk's setup.
+void render_one_dotted(const walk_state& r, ipv4_addr v, out_buffer& out) {
+    char* p = out_reserve(out);
+    for (int shift = 24; shift > 0; shift -= 8) {
+        const walk_cell& c = r.lead[(v >> shift) & 0xff];
+        std::memcpy(p, c.text, sizeof c.text);
+        p += c.len - 1;
+        *p++ = '.';
+    }
+    const walk_cell& c = r.lead[v & 0xff];
+    std::memcpy(p, c.text, sizeof c.text);
+    out_commit(out, p + c.len);
+}
+
 }  // namespace
 
 void walk_prepare(walk_state& r, const walk_options& options, blend_fn pass) {
@@ -251,6 +266,13 @@ std::uint64_t walk_range(walk_state& r, ipv4_addr start, ipv4_addr end, out_buff
     static_assert(SPAN * PREFIX_SLOT + PREFIX_SLOT <= OUT_RESERVE_MAX,
                   "one pass must fit in one reservation");
     const std::uint64_t step = r.options.step;
+    if (end - start < step && r.how.octet_prefix) {
+        auto current = start;
+        if (r.options.exclude != nullptr && exclusion_skip_fast(current, r.lookup))
+            return std::uint64_t{current} + step;
+        render_one_dotted(r, start, out);
+        return std::uint64_t{start} + step;
+    }
     if (r.options.exclude == nullptr) return render_run<false>(r, start, end, step, out);
     // The leading octets are fixed within a /24: test them once per /24,
     // jumping as exclusion_skip would; the last octet is masked per address.
