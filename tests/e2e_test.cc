@@ -417,7 +417,7 @@ std::regex documented_pattern(const std::string& documented) {
     const std::regex special(R"([.^$|()\[\]{}*+?\\])");
     const std::string escaped = std::regex_replace(documented, special, "\\$&");
     // Built up in steps: GCC 12 warns wrongly (-Wrestrict) on "^" + ... + "$".
-    const std::regex capitals(R"(\b(WHERE|TEXT|FILE|REASON|A|B)\b)");
+    const std::regex capitals(R"(\b(WHERE|TEXT|FILE|REASON|OPTION|A|B)\b)");
     std::string pattern(1, '^');
     pattern += std::regex_replace(escaped, capitals, ".*");
     pattern += '$';
@@ -763,9 +763,122 @@ TEST(EndToEnd, TargetOrderNeverChangesTheBytes) {
     }
 }
 
+// The order of this version for --shuffle --seed 1 10.0.0.0/30.
+std::string vozad_test_shuffled_30() {
+    return items({"10.0.0.3", "10.0.0.2", "10.0.0.1", "10.0.0.0"});
+}
+
+std::vector<e2e_case> share_cases() {
+    const std::string shuffled_30 = vozad_test_shuffled_30();
+    return {
+        {{"--shard", "2/3", "10.0.0.0/29"}, items({"10.0.0.1", "10.0.0.4", "10.0.0.7"}), "", 0},
+        {{"--skip", "2", "--limit", "3", "10.0.0.0/29"},
+         items({"10.0.0.2", "10.0.0.3", "10.0.0.4"}),
+         "",
+         0},
+        {{"--skip=6", "10.0.0.0/29"}, items({"10.0.0.6", "10.0.0.7"}), "", 0},
+        {{"--limit", "0", "10.0.0.0/29"}, "", "", 0},
+        {{"--skip", "99", "10.0.0.0/29"}, "", "", 0},
+        {{"--count", "--shard", "2/3", "--skip", "1", "10.0.0.0/29"}, "2\n", "", 0},
+        {{"--count", "--shard", "4294967296/4294967296", "0.0.0.0/0"}, "1\n", "", 0},
+        {{"--shard", "4294967296/4294967296", "0.0.0.0/0"}, "255.255.255.255\n", "", 0},
+        {{"--ranges", "--shard", "1/2", "-f", "dec", "0.0.0.0/29"}, "0-0\n2-2\n4-4\n6-6\n", "", 0},
+        {{"--cidrs", "--limit", "6", "10.0.0.0/24"}, "10.0.0.0/30\n10.0.0.4/31\n", "", 0},
+        {{"--limit", "2", "-i", "3", "-e", "...3", "10.0.0.0/29"},
+         items({"10.0.0.0", "10.0.0.6"}),
+         "",
+         0},
+        {{"--shuffle", "--seed", "1", "10.0.0.0/30"}, shuffled_30, "", 0},
+        {{"--seed=1", "--shuffle", "10.0.0.0/30"}, shuffled_30, "", 0},
+        {{"--shuffle", "--seed", "18446744073709551615", "--count", "10.0.0.0/8"},
+         "16777216\n",
+         "",
+         0},
+        {{"--shuffle", "--limit", "1", "10.0.0.7/32"}, "10.0.0.7\n", "", 0},
+        {{"--shuffle", "--count", "--limit", "1000", "0.0.0.0/0"}, "1000\n", "", 0},
+        {{"--seed", "1", "10.0.0.0/30"}, "", "vz: --seed needs --shuffle\n", 1},
+        {{"--shuffle", "--shard", "1/2", "10.0.0.0/30"},
+         "",
+         "vz: --shard needs --seed with --shuffle\n",
+         1},
+        {{"--skip", "1", "--shuffle", "10.0.0.0/30"},
+         "",
+         "vz: --skip needs --seed with --shuffle\n",
+         1},
+        {{"--shuffle", "-i", "2", "--exclude", "10.0.0.1", "10.0.0.0/30"},
+         "",
+         "vz: --shuffle with -i above 1 cannot leave anything out\n",
+         1},
+        {{"-e", "...1", "-i", "2", "--shuffle", "10.0.0.0/30"},
+         "",
+         "vz: --shuffle with -i above 1 cannot leave anything out\n",
+         1},
+        {{"--limit", "10x", "10.0.0.0/30"}, "", "vz: --limit: bad number '10x'\n", 1},
+        {{"--skip", "-1", "10.0.0.0/30"}, "", "vz: --skip: bad number '-1'\n", 1},
+        {{"--seed", "18446744073709551616", "10.0.0.0/30"},
+         "",
+         "vz: --seed: bad number '18446744073709551616'\n",
+         1},
+        {{"--limit", "", "10.0.0.0/30"}, "", "vz: --limit: bad number ''\n", 1},
+        {{"--limit", " 5", "10.0.0.0/30"}, "", "vz: --limit: bad number ' 5'\n", 1},
+        {{"--shard", "0/3", "10.0.0.0/30"}, "", "vz: --shard: bad share '0/3'\n", 1},
+        {{"--shard", "4/3", "10.0.0.0/30"}, "", "vz: --shard: bad share '4/3'\n", 1},
+        {{"--shard", "1/4294967297", "10.0.0.0/30"},
+         "",
+         "vz: --shard: bad share '1/4294967297'\n",
+         1},
+        {{"--shard", "3", "10.0.0.0/30"}, "", "vz: --shard: bad share '3'\n", 1},
+        {{"--limit", "x", "--limit", "5"}, "", "vz: --limit: bad number 'x'\n", 1},
+        {{"-c", "--shuffle", "10.0.0.0/30"},
+         "",
+         "vz: -c and --shuffle cannot be used together\n",
+         1},
+        {{"--skip", "1", "-c", "10.0.0.0/30"},
+         "",
+         "vz: --skip and -c cannot be used together\n",
+         1},
+        {{"--shuffle", "--cidrs", "10.0.0.0/30"},
+         "",
+         "vz: --shuffle and --cidrs cannot be used together\n",
+         1},
+        {{"--ranges", "--shuffle", "10.0.0.0/30"},
+         "",
+         "vz: --ranges and --shuffle cannot be used together\n",
+         1},
+        {{"--limit"}, "", usage, 1},
+        {{"--shuffle=1", "10.0.0.0/30"}, "", usage, 1},
+    };
+}
+
+TEST(EndToEnd, OrdersAndShares) {
+    expect_runs(share_cases());
+}
+
+// Without a seed every run draws its own: each run a permutation, and runs
+// differ (two equal orders of a /16 would take a miracle).
+TEST(EndToEnd, AShuffleWithoutSeedDiffersFromRunToRun) {
+    const run_result a = run_program({"vz", "--shuffle", "10.0.0.0/16"});
+    const run_result b = run_program({"vz", "--shuffle", "10.0.0.0/16"});
+    ASSERT_EQ(a.status, 0);
+    EXPECT_NE(a.out, b.out);
+    std::vector<std::string> lines;
+    for (std::size_t at = 0, end; (end = a.out.find('\n', at)) != std::string::npos; at = end + 1)
+        lines.push_back(a.out.substr(at, end - at));
+    std::sort(lines.begin(), lines.end());
+    std::string sorted;
+    for (const std::string& l : lines) sorted += l + '\n';
+    const run_result ordered = run_program({"vz", "10.0.0.0/16"});
+    std::vector<std::string> want;
+    for (std::size_t at = 0, end; (end = ordered.out.find('\n', at)) != std::string::npos;
+         at = end + 1)
+        want.push_back(ordered.out.substr(at, end - at));
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(lines, want);
+}
+
 std::vector<std::vector<e2e_case>> all_tables() {
-    return {range_cases(),   failure_cases(), block_cases(),         exclusion_cases(),
-            hostile_cases(), list_cases(),    output_failure_cases()};
+    return {range_cases(),   failure_cases(), block_cases(), exclusion_cases(),
+            hostile_cases(), list_cases(),    share_cases(), output_failure_cases()};
 }
 
 }  // namespace

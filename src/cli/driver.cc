@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 #include "addr/addr_text.h"
 #include "addr/cidr.h"
@@ -21,6 +22,7 @@
 #include "set/reserved.h"
 #include "set/run_set.h"
 #include "set/target.h"
+#include "share/share.h"
 #include "summary/summary.h"
 #include "walk/set_walk.h"
 #include "walk/walk.h"
@@ -137,16 +139,65 @@ void add_reserved(run_set& set) {
     }
 }
 
-// Chooses -c or a summary instead of the list; another choice is an error.
+// Chooses -c or a summary instead of the list; another choice is an error,
+// and so are -c with a share and a shuffle's blocks or ranges.
 void choose_output(run_settings& settings, const char* by, int summary) {
     if (settings.output_by != nullptr && std::strcmp(settings.output_by, by) != 0)
         fail_pair(settings.output_by, by, MSG_TOGETHER);
+    if (summary < 0 && settings.share_by != nullptr) fail_pair(settings.share_by, by, MSG_TOGETHER);
+    if ((summary == SUMMARY_CIDRS || summary == SUMMARY_RANGES) && settings.share.shuffle)
+        fail_pair("--shuffle", by, MSG_TOGETHER);
     settings.output_by = by;
     if (summary < 0) {
         settings.cidr_output = 1;
     } else {
         settings.summary = summary;
         settings.lists_used = true;
+    }
+}
+
+// Takes one of the share options; -c is no share's partner, nor an
+// orderless summary a shuffle's.
+void choose_share(run_settings& settings, int option) {
+    const char* by = long_option_name(option);
+    if (settings.cidr_output) fail_pair("-c", by, MSG_TOGETHER);
+    if (option == OPT_SHUFFLE &&
+        (settings.summary == SUMMARY_CIDRS || settings.summary == SUMMARY_RANGES))
+        fail_pair(settings.output_by, by, MSG_TOGETHER);
+    if (settings.share_by == nullptr) settings.share_by = by;
+    settings.lists_used = true;
+}
+
+std::uint64_t share_number(const char* value, int option) {
+    std::uint64_t n = 0;
+    if (!read_strict_number(value, UINT64_MAX, n))
+        fail_quoted(long_option_name(option), MSG_BAD_NUMBER, value, false);
+    return n;
+}
+
+// What can be judged only once every option is in: a seed without a
+// shuffle, a shuffle's shard or skip without a seed, a shuffle whose
+// positions would take a walk to find.
+void check_share(run_settings& settings) {
+    if (settings.seeded && !settings.share.shuffle) fail_option("--seed", MSG_NEEDS_SHUFFLE);
+    if (!settings.share.shuffle) return;
+    if (settings.needs_seed != nullptr && !settings.seeded)
+        fail_option(settings.needs_seed, MSG_NEEDS_SEED);
+    if (settings.increment > 1 && (settings.exclude_on || settings.excluding))
+        fail(MSG_SHUFFLE_STEP);
+    if (!settings.seeded) {
+        // Every run a new order.
+        std::uint64_t seed = 0;
+        if (getentropy(&seed, sizeof seed) != 0) {
+            // No random source (a sandbox): the clock and the process differ
+            // from run to run all the same.
+            timespec now{};
+            clock_gettime(CLOCK_REALTIME, &now);
+            seed = static_cast<std::uint64_t>(now.tv_sec) * 1000000007u ^
+                   static_cast<std::uint64_t>(now.tv_nsec) ^
+                   static_cast<std::uint64_t>(getpid()) << 40;
+        }
+        settings.share.seed = seed;
     }
 }
 
@@ -163,12 +214,17 @@ void write_lists(run_settings& settings, const walk_options& options) {
         out_byte(out, options.delimiter);
         return;
     }
+    walk_prepare(walk, options);
+    if (!share_is_whole(settings.share)) {
+        if (!write_share(settings.share, settings.summary, walk, include, settings.exclude, out))
+            fail(MSG_NO_MEMORY);
+        return;
+    }
     if (settings.summary >= 0) {
         write_summary(static_cast<summary_mode>(settings.summary), options, include,
                       settings.exclude, out);
         return;
     }
-    walk_prepare(walk, options);
     walk_set(walk, include, settings.exclude, out);
 }
 
@@ -239,7 +295,7 @@ int vozad_main(int argc, char* argv[]) {
                     read_file(settings.exclude, opt_arg);
                 else
                     add_reserved(settings.exclude);
-                settings.lists_used = true;
+                settings.lists_used = settings.excluding = true;
                 break;
             case OPT_COUNT:
                 choose_output(settings, long_option_name(c), SUMMARY_COUNT);
@@ -250,10 +306,35 @@ int vozad_main(int argc, char* argv[]) {
             case OPT_RANGES:
                 choose_output(settings, long_option_name(c), SUMMARY_RANGES);
                 break;
+            case OPT_SHUFFLE:
+                choose_share(settings, c);
+                settings.share.shuffle = true;
+                break;
+            case OPT_SEED:
+                choose_share(settings, c);
+                settings.share.seed = share_number(opt_arg, c);
+                settings.seeded = true;
+                break;
+            case OPT_SHARD:
+                choose_share(settings, c);
+                if (!read_shard(opt_arg, settings.share.shard_k, settings.share.shard_n))
+                    fail_quoted(long_option_name(c), MSG_BAD_SHARD, opt_arg, false);
+                if (settings.needs_seed == nullptr) settings.needs_seed = long_option_name(c);
+                break;
+            case OPT_SKIP:
+                choose_share(settings, c);
+                settings.share.skip = share_number(opt_arg, c);
+                if (settings.needs_seed == nullptr) settings.needs_seed = long_option_name(c);
+                break;
+            case OPT_LIMIT:
+                choose_share(settings, c);
+                settings.share.limit = share_number(opt_arg, c);
+                break;
             default:
                 usage();
         }
     }
+    check_share(settings);
 
     walk_options options;
     options.format = static_cast<addr_format>(settings.format);

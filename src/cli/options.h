@@ -17,6 +17,11 @@ enum long_option {
     OPT_COUNT,
     OPT_CIDRS,
     OPT_RANGES,
+    OPT_SHUFFLE,
+    OPT_SEED,
+    OPT_SHARD,
+    OPT_SKIP,
+    OPT_LIMIT,
 };
 
 struct long_option_row {
@@ -36,6 +41,11 @@ inline constexpr long_option_row LONG_OPTIONS[] = {
     {"--count", OPT_COUNT, false},
     {"--cidrs", OPT_CIDRS, false},
     {"--ranges", OPT_RANGES, false},
+    {"--shuffle", OPT_SHUFFLE, false},
+    {"--seed", OPT_SEED, true},
+    {"--shard", OPT_SHARD, true},
+    {"--skip", OPT_SKIP, true},
+    {"--limit", OPT_LIMIT, true},
 };
 
 // "--NAME" of a long option's code.

@@ -26,4 +26,26 @@ int read_number(std::string_view text) {
     return static_cast<int>(negative ? -magnitude : magnitude);
 }
 
+bool read_strict_number(std::string_view text, std::uint64_t max, std::uint64_t& value) {
+    if (text.empty()) return false;
+    std::uint64_t v = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return false;
+        const auto d = static_cast<std::uint64_t>(c - '0');
+        if (v > (max - d) / 10) return false;
+        v = v * 10 + d;
+    }
+    value = v;
+    return true;
+}
+
+bool read_shard(std::string_view text, std::uint64_t& k, std::uint64_t& n) {
+    const std::size_t slash = text.find('/');
+    if (slash == std::string_view::npos) return false;
+    const std::uint64_t most = std::uint64_t{1} << 32;
+    return read_strict_number({text.data(), slash}, most, k) &&
+           read_strict_number({text.data() + slash + 1, text.size() - slash - 1}, most, n) &&
+           k >= 1 && k <= n;
+}
+
 }  // namespace vozad

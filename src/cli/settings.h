@@ -5,6 +5,7 @@
 
 #include "exclude/exclusion.h"
 #include "set/run_set.h"
+#include "share/share.h"
 #include "walk/format.h"
 
 namespace vozad {
@@ -21,11 +22,23 @@ struct run_settings {
     // What the long options add; none of it is looked at without them.
     bool lists_used = false;          // a target list, an exclude or a summary was asked for
     bool targets_named = false;       // --include or --include-file: operands may be absent
+    bool excluding = false;           // an exclude option was given
     int summary = -1;                 // a summary_mode instead of the list; -1: the list
     const char* output_by = nullptr;  // the option that chose -c or the summary
     run_set include;                  // targets, the operands' range added last
     run_set exclude;
+    share_spec share;                  // --shuffle, --seed, --shard, --skip, --limit
+    bool seeded = false;               // --seed was given
+    const char* share_by = nullptr;    // the first of those five met
+    const char* needs_seed = nullptr;  // --shard or --skip, which a shuffle must seed
 };
+
+// Reads a whole decimal number from 0 to max, digits only; false for
+// anything else (no sign, no blanks, nothing after the digits).
+bool read_strict_number(std::string_view text, std::uint64_t max, std::uint64_t& value);
+
+// Reads "K/N" with 1 <= K <= N <= 2^32.
+bool read_shard(std::string_view text, std::uint64_t& k, std::uint64_t& n);
 
 // Returns the format whose word (FORMAT_ROWS) is exactly word, and FMT_COUNT
 // for any other word.

@@ -42,6 +42,11 @@ const char help_text[] =
     "  --count              print how many addresses the list holds\n"
     "  --cidrs              print the fewest CIDR blocks that hold the list\n"
     "  --ranges             print the list's runs as FIRST-LAST\n"
+    "  --shuffle            write the list in a pseudo-random order\n"
+    "  --seed N             the order's seed, 0 to 2^64-1 (with --shuffle)\n"
+    "  --shard K/N          write share K of N: every Nth address from the Kth\n"
+    "  --skip N             leave out the first N addresses (after --shard)\n"
+    "  --limit N            write at most N addresses (after --shard and --skip)\n"
     "\n"
     "The manual: man vozad\n";
 

@@ -21,9 +21,12 @@ const char* fail_name();
 [[noreturn]] void fail_quoted(const char* where, const char* text, std::string_view quoted,
                               bool cut);
 
-// Writes "NAME: TEXT SUBJECT: REASON\n", REASON being strerror(error), and
-// ends with status 1.
+// Writes "NAME: TEXT SUBJECT: REASON\n" ("NAME: TEXT: REASON" for an empty
+// subject), REASON being strerror(error), and ends with status 1.
 [[noreturn]] void fail_system(const char* text, const char* subject, int error);
+
+// Writes "NAME: OPTION TEXT\n" and ends with status 1.
+[[noreturn]] void fail_option(const char* option, const char* text);
 
 // Writes "NAME: A and B TEXT\n" and ends with status 1.
 [[noreturn]] void fail_pair(const char* a, const char* b, const char* text);

@@ -28,6 +28,13 @@ inline constexpr char MSG_BACKWARDS[] = "range ends before it starts in";
 // "cannot read FILE: REASON" (fail_system).
 inline constexpr char MSG_CANNOT_READ[] = "cannot read";
 inline constexpr char MSG_NO_MEMORY[] = "out of memory";
+// Values of the share options: "WHERE: TEXT 'VALUE'" (fail_quoted).
+inline constexpr char MSG_BAD_NUMBER[] = "bad number";
+inline constexpr char MSG_BAD_SHARD[] = "bad share";
+// "OPTION TEXT" (fail_option).
+inline constexpr char MSG_NEEDS_SHUFFLE[] = "needs --shuffle";
+inline constexpr char MSG_NEEDS_SEED[] = "needs --seed with --shuffle";
+inline constexpr char MSG_SHUFFLE_STEP[] = "--shuffle with -i above 1 cannot leave anything out";
 // "A and B cannot be used together" (fail_pair).
 inline constexpr char MSG_TOGETHER[] = "cannot be used together";
 
@@ -56,6 +63,11 @@ inline constexpr message_row ALL_MESSAGES[] = {
     {MSG_CANNOT_READ, "vozad: cannot read FILE: REASON"},
     {MSG_NO_MEMORY, "vozad: out of memory"},
     {MSG_TOGETHER, "vozad: A and B cannot be used together"},
+    {MSG_BAD_NUMBER, "vozad: WHERE: bad number 'TEXT'"},
+    {MSG_BAD_SHARD, "vozad: WHERE: bad share 'TEXT'"},
+    {MSG_NEEDS_SHUFFLE, "vozad: OPTION needs --shuffle"},
+    {MSG_NEEDS_SEED, "vozad: OPTION needs --seed with --shuffle"},
+    {MSG_SHUFFLE_STEP, "vozad: --shuffle with -i above 1 cannot leave anything out"},
     {MSG_BAD_OFFSET, "CIDR offsets are between 0 and 32"},
     {MSG_BAD_BOUNDARY, "CIDR base address didn't start at subnet boundary"},
 };

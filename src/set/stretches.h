@@ -16,13 +16,18 @@ namespace vozad {
 // not written: the walk jumps to that run's last address, or to the end of
 // -e's block where lookup matches that address too and its block ends
 // further, and steps on from there. Both sets must be merged; step >= 1.
+// Only the walk from `from` to `to` is taken: `from` must be an address the
+// whole walk writes (a share of the list starts there), or 0.
 template <typename Stretch>
 void walk_stretches(const run_set& include, const run_set& exclude, std::uint64_t step,
-                    const exclude_lookup* lookup, Stretch&& stretch) {
+                    const exclude_lookup* lookup, Stretch&& stretch, ipv4_addr from = 0,
+                    ipv4_addr to = 0xffffffffu) {
     std::size_t x = 0;
     for (std::size_t i = 0; i < include.merged; ++i) {
-        const std::uint64_t end = include.runs[i].last;
-        std::uint64_t v = include.runs[i].first;
+        if (include.runs[i].last < from) continue;
+        if (include.runs[i].first > to) return;
+        const std::uint64_t end = include.runs[i].last < to ? include.runs[i].last : to;
+        std::uint64_t v = include.runs[i].first > from ? include.runs[i].first : from;
         while (v <= end) {
             while (x < exclude.merged && exclude.runs[x].last < v) ++x;
             if (x < exclude.merged && exclude.runs[x].first <= v) {
@@ -39,6 +44,28 @@ void walk_stretches(const run_set& include, const run_set& exclude, std::uint64_
             v = stretch(static_cast<ipv4_addr>(v), static_cast<ipv4_addr>(last));
         }
     }
+}
+
+// Calls visit(v) for every address the walk over the sets writes, in order,
+// one at a time, while visit returns true: what a share of a list that
+// cannot be counted without walking it takes.
+template <typename Visit>
+void visit_walk(const run_set& include, const run_set& exclude, std::uint64_t step,
+                const exclude_lookup* lookup, Visit&& visit) {
+    bool more = true;
+    walk_stretches(include, exclude, step, lookup, [&](ipv4_addr start, ipv4_addr last) {
+        std::uint64_t v = start;
+        while (more && v <= last) {
+            auto current = static_cast<ipv4_addr>(v);
+            if (lookup != nullptr && exclusion_skip_fast(current, *lookup)) {
+                v = std::uint64_t{current} + step;
+                continue;
+            }
+            more = visit(current);
+            v += step;
+        }
+        return more ? v : std::uint64_t{last} + 1;
+    });
 }
 
 }  // namespace vozad

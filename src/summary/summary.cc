@@ -24,8 +24,54 @@ unsigned put_number(char* p, std::uint64_t x) {
     return n;
 }
 
-// An address in the run's rendering, as the walk writes it.
-unsigned put_address(char* p, ipv4_addr v, addr_format format) {
+void write_item(summary_writer& w, ipv4_addr a, char between, std::uint64_t b) {
+    char* p = out_reserve(*w.out);
+    p += render_address(p, a, w.format);
+    *p++ = between;
+    if (between == '-')
+        p += render_address(p, static_cast<ipv4_addr>(b), w.format);
+    else
+        p += put_number<10>(p, b);
+    *p++ = w.delimiter;
+    out_commit(*w.out, p);
+}
+
+// Writes [a, b] as the fewest aligned blocks.
+void write_blocks(summary_writer& w, ipv4_addr a, ipv4_addr b) {
+    for (;;) {
+        // The largest block starting at a: as aligned as a, no longer than the run.
+        const std::uint64_t room = std::uint64_t{b} - a + 1;
+        unsigned bits = a == 0 ? 32 : static_cast<unsigned>(std::countr_zero(a));
+        while ((std::uint64_t{1} << bits) > room) --bits;
+        write_item(w, a, '/', 32 - bits);
+        const std::uint64_t next = std::uint64_t{a} + (std::uint64_t{1} << bits);
+        if (next > b) return;
+        a = static_cast<ipv4_addr>(next);
+    }
+}
+
+void flush(summary_writer& w) {
+    if (!w.pending) return;
+    w.pending = false;
+    if (w.mode == SUMMARY_RANGES) write_item(w, w.first, '-', w.last);
+    if (w.mode == SUMMARY_CIDRS) write_blocks(w, w.first, w.last);
+}
+
+// n addresses from a, step apart (step >= 2).
+void add_progression(summary_writer& w, ipv4_addr a, std::uint64_t n, std::uint64_t step) {
+    if (w.mode == SUMMARY_COUNT) {
+        w.count += n;
+        return;
+    }
+    for (std::uint64_t k = 0; k < n; ++k) {
+        const auto v = static_cast<ipv4_addr>(a + k * step);
+        summary_add(w, v, v);
+    }
+}
+
+}  // namespace
+
+unsigned render_address(char* p, ipv4_addr v, addr_format format) {
     switch (format) {  // no default: a new rendering without its case does not compile
         case FMT_HEX:
             return put_number<16>(p, v);
@@ -43,85 +89,40 @@ unsigned put_address(char* p, ipv4_addr v, addr_format format) {
     return n;
 }
 
-// Takes the written addresses in ascending order, as runs and progressions,
-// joins adjacent runs and writes each maximal one in the mode's form.
-struct summary_sink {
-    summary_mode mode;
-    addr_format format;
-    char delimiter;
-    out_buffer& out;
-    std::uint64_t count = 0;
-    bool pending = false;
-    ipv4_addr first = 0, last = 0;
+summary_writer summary_start(summary_mode mode, addr_format format, char delimiter,
+                             out_buffer& out) {
+    summary_writer w;
+    w.mode = mode;
+    w.format = format;
+    w.delimiter = delimiter;
+    w.out = &out;
+    return w;
+}
 
-    void write_item(ipv4_addr a, char between, std::uint64_t b) {
-        char* p = out_reserve(out);
-        p += put_address(p, a, format);
-        *p++ = between;
-        if (between == '-')
-            p += put_address(p, static_cast<ipv4_addr>(b), format);
-        else
-            p += put_number<10>(p, b);
-        *p++ = delimiter;
-        out_commit(out, p);
+void summary_add(summary_writer& w, ipv4_addr a, ipv4_addr b) {
+    w.count += std::uint64_t{b} - a + 1;
+    if (w.mode == SUMMARY_COUNT) return;
+    if (w.pending && std::uint64_t{w.last} + 1 == a) {
+        w.last = b;
+        return;
     }
+    flush(w);
+    w.pending = true;
+    w.first = a;
+    w.last = b;
+}
 
-    // Writes [a, b] as the fewest aligned blocks.
-    void write_blocks(ipv4_addr a, ipv4_addr b) {
-        for (;;) {
-            // The largest block starting at a: as aligned as a, no longer than the run.
-            const std::uint64_t room = std::uint64_t{b} - a + 1;
-            unsigned bits = a == 0 ? 32 : static_cast<unsigned>(std::countr_zero(a));
-            while ((std::uint64_t{1} << bits) > room) --bits;
-            write_item(a, '/', 32 - bits);
-            const std::uint64_t next = std::uint64_t{a} + (std::uint64_t{1} << bits);
-            if (next > b) return;
-            a = static_cast<ipv4_addr>(next);
-        }
+void summary_finish(summary_writer& w) {
+    flush(w);
+    if (w.mode == SUMMARY_COUNT) {
+        char* p = out_reserve(*w.out);
+        p += put_number<10>(p, w.count);
+        *p++ = w.delimiter;
+        out_commit(*w.out, p);
     }
+}
 
-    void flush() {
-        if (!pending) return;
-        pending = false;
-        if (mode == SUMMARY_RANGES) write_item(first, '-', last);
-        if (mode == SUMMARY_CIDRS) write_blocks(first, last);
-    }
-
-    void run(ipv4_addr a, ipv4_addr b) {
-        count += std::uint64_t{b} - a + 1;
-        if (mode == SUMMARY_COUNT) return;
-        if (pending && std::uint64_t{last} + 1 == a) {
-            last = b;
-            return;
-        }
-        flush();
-        pending = true;
-        first = a;
-        last = b;
-    }
-
-    // n addresses from a, step apart (step >= 2).
-    void progression(ipv4_addr a, std::uint64_t n, std::uint64_t step) {
-        if (mode == SUMMARY_COUNT) {
-            count += n;
-            return;
-        }
-        for (std::uint64_t k = 0; k < n; ++k) {
-            const auto v = static_cast<ipv4_addr>(a + k * step);
-            run(v, v);
-        }
-    }
-
-    void finish() {
-        flush();
-        if (mode == SUMMARY_COUNT) {
-            char* p = out_reserve(out);
-            p += put_number<10>(p, count);
-            *p++ = delimiter;
-            out_commit(out, p);
-        }
-    }
-};
+namespace {
 
 // The runs of last octets -e leaves in: [from, to] pairs, ascending.
 struct octet_runs {
@@ -146,8 +147,8 @@ octet_runs kept_octets(const exclude_lookup& lookup) {
 }  // namespace
 
 void write_summary(summary_mode mode, const walk_options& options, const run_set& include,
-                   const run_set& exclude, out_buffer& out) {
-    summary_sink sink{mode, options.format, options.delimiter, out};
+                   const run_set& exclude, out_buffer& out, ipv4_addr from, ipv4_addr to) {
+    summary_writer sink = summary_start(mode, options.format, options.delimiter, out);
     const std::uint64_t step = options.step;
     exclude_lookup lookup;
     const exclude_lookup* e = nullptr;
@@ -156,43 +157,46 @@ void write_summary(summary_mode mode, const walk_options& options, const run_set
         e = &lookup;
     }
     const octet_runs kept = e != nullptr ? kept_octets(lookup) : octet_runs{};
-    walk_stretches(include, exclude, step, e, [&](ipv4_addr start, ipv4_addr last) {
-        std::uint64_t v = start;
-        if (e == nullptr) {
-            if (step == 1) {
-                sink.run(start, last);
-                return std::uint64_t{last} + 1;
-            }
-            const std::uint64_t n = (std::uint64_t{last} - v) / step + 1;
-            sink.progression(start, n, step);
-            return v + n * step;
-        }
-        // As walk_range: the leading octets once per /24, the last by its mask.
-        while (v <= last) {
-            auto current = static_cast<ipv4_addr>(v);
-            if (exclusion_skip_fast(current, lookup, 3)) {
-                v = std::uint64_t{current} + step;
-                continue;
-            }
-            const std::uint64_t top = std::uint64_t{last} < (v | 0xffu) ? last : (v | 0xffu);
-            const std::uint64_t base = v & ~std::uint64_t{0xff};
-            if (step == 1) {
-                for (unsigned k = 0; k < kept.n; ++k) {
-                    const std::uint64_t a = base + kept.from[k], b = base + kept.to[k];
-                    if (b < v || a > top) continue;
-                    sink.run(static_cast<ipv4_addr>(a < v ? v : a),
-                             static_cast<ipv4_addr>(b > top ? top : b));
+    walk_stretches(
+        include, exclude, step, e,
+        [&](ipv4_addr start, ipv4_addr last) {
+            std::uint64_t v = start;
+            if (e == nullptr) {
+                if (step == 1) {
+                    summary_add(sink, start, last);
+                    return std::uint64_t{last} + 1;
                 }
-                v = top + 1;
-            } else {
-                for (; v <= top; v += step)
-                    if (!lookup.hit[3][v & 0xff])
-                        sink.run(static_cast<ipv4_addr>(v), static_cast<ipv4_addr>(v));
+                const std::uint64_t n = (std::uint64_t{last} - v) / step + 1;
+                add_progression(sink, start, n, step);
+                return v + n * step;
             }
-        }
-        return v;
-    });
-    sink.finish();
+            // As walk_range: the leading octets once per /24, the last by its mask.
+            while (v <= last) {
+                auto current = static_cast<ipv4_addr>(v);
+                if (exclusion_skip_fast(current, lookup, 3)) {
+                    v = std::uint64_t{current} + step;
+                    continue;
+                }
+                const std::uint64_t top = std::uint64_t{last} < (v | 0xffu) ? last : (v | 0xffu);
+                const std::uint64_t base = v & ~std::uint64_t{0xff};
+                if (step == 1) {
+                    for (unsigned k = 0; k < kept.n; ++k) {
+                        const std::uint64_t a = base + kept.from[k], b = base + kept.to[k];
+                        if (b < v || a > top) continue;
+                        summary_add(sink, static_cast<ipv4_addr>(a < v ? v : a),
+                                    static_cast<ipv4_addr>(b > top ? top : b));
+                    }
+                    v = top + 1;
+                } else {
+                    for (; v <= top; v += step)
+                        if (!lookup.hit[3][v & 0xff])
+                            summary_add(sink, static_cast<ipv4_addr>(v), static_cast<ipv4_addr>(v));
+                }
+            }
+            return v;
+        },
+        from, to);
+    summary_finish(sink);
 }
 
 }  // namespace vozad

@@ -14,10 +14,34 @@ enum summary_mode {
 };
 
 // Appends the summary of exactly the addresses walk_set would write with
-// these options, each item followed by the delimiter and addresses in the
-// options' rendering. Without -e and at step 1 it goes by runs, never by
-// address; -e is taken a /24 at a time. Both sets must be merged.
+// these options (from `from` to `to`, as walk_set takes them), each item
+// followed by the delimiter and addresses in the options' rendering.
+// Without -e and at step 1 it goes by runs, never by address; -e is taken a
+// /24 at a time. Both sets must be merged.
 void write_summary(summary_mode mode, const walk_options& options, const run_set& include,
-                   const run_set& exclude, out_buffer& out);
+                   const run_set& exclude, out_buffer& out, ipv4_addr from = 0,
+                   ipv4_addr to = 0xffffffffu);
+
+// A summary of addresses handed to it in ascending order.
+struct summary_writer {
+    summary_mode mode = SUMMARY_COUNT;
+    addr_format format = FMT_DOT;
+    char delimiter = '\n';
+    out_buffer* out = nullptr;
+    std::uint64_t count = 0;
+    bool pending = false;  // a run waits to be joined or written
+    ipv4_addr first = 0, last = 0;
+};
+
+summary_writer summary_start(summary_mode mode, addr_format format, char delimiter,
+                             out_buffer& out);
+// Adds [a, b]; a is past everything added before.
+void summary_add(summary_writer& w, ipv4_addr a, ipv4_addr b);
+// Writes what is left, or the count.
+void summary_finish(summary_writer& w);
+
+// Writes v as the walk renders it (no delimiter); returns its length, at
+// most 15.
+unsigned render_address(char* p, ipv4_addr v, addr_format format);
 
 }  // namespace vozad

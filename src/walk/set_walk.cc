@@ -4,10 +4,12 @@
 
 namespace vozad {
 
-void walk_set(walk_state& state, const run_set& include, const run_set& exclude, out_buffer& out) {
+void walk_set(walk_state& state, const run_set& include, const run_set& exclude, out_buffer& out,
+              ipv4_addr from, ipv4_addr to) {
     const exclude_lookup* lookup = state.options.exclude != nullptr ? &state.lookup : nullptr;
-    walk_stretches(include, exclude, state.options.step, lookup,
-                   [&](ipv4_addr v, ipv4_addr last) { return walk_range(state, v, last, out); });
+    walk_stretches(
+        include, exclude, state.options.step, lookup,
+        [&](ipv4_addr v, ipv4_addr last) { return walk_range(state, v, last, out); }, from, to);
 }
 
 }  // namespace vozad

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// The shuffled order: a keyed bijection on the positions 0 .. n-1 of a list
+// (n up to 2^32), computed per position in constant memory. A four-round
+// Feistel network permutes the smallest power-of-two domain that holds n,
+// its halves floor(k/2) and ceil(k/2) bits wide, each round a 32-bit
+// multiply-xorshift mix of one half and a round key; positions that land at
+// n or past it are walked on through the same network until they land below
+// n (cycle walking, fewer than two steps on average). The round keys come
+// from splitmix64 of the seed. A fast, well-spread scan order, not a secret:
+// anyone with the seed, or enough of the output, can recover the order.
+
+namespace vozad {
+
+struct permutation {
+    std::uint64_t n = 0;      // the positions permuted: 0 .. n - 1
+    unsigned left_bits = 0;   // the domain's high half
+    unsigned right_bits = 0;  // its low half
+    std::uint32_t keys[4] = {};
+};
+
+// The order of n positions (n >= 1) for seed.
+permutation make_permutation(std::uint64_t n, std::uint64_t seed);
+
+// The position that comes i-th in the order (i < n).
+std::uint64_t permute(const permutation& p, std::uint64_t i);
+
+// The same for count positions stride apart: out[j] = permute(p, first +
+// j * stride). The batch lets the rounds of many positions overlap.
+void permute_batch(const permutation& p, std::uint64_t first, std::uint64_t stride,
+                   std::size_t count, std::uint64_t* out);
+
+}  // namespace vozad

@@ -1,0 +1,92 @@
+#include "order/permutation.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+namespace vozad {
+namespace {
+
+// Every position comes exactly once, at sizes around powers of two and
+// others, for seeds at both ends; the batch agrees with one at a time.
+TEST(Permutation, IsAPermutationOfEverySize) {
+    std::vector<std::uint64_t> sizes = {1, 2, 3, 5, 1000, 65536, 100003};
+    for (unsigned k = 2; k <= 20; ++k)
+        for (const std::uint64_t n : {(1ull << k) - 1, 1ull << k, (1ull << k) + 1})
+            sizes.push_back(n);
+    for (const std::uint64_t seed : {std::uint64_t{0}, std::uint64_t{1}, ~std::uint64_t{0}}) {
+        for (const std::uint64_t n : sizes) {
+            const permutation p = make_permutation(n, seed);
+            std::vector<bool> seen(n);
+            std::vector<std::uint64_t> batch(n);
+            permute_batch(p, 0, 1, n, batch.data());
+            for (std::uint64_t i = 0; i < n; ++i) {
+                const std::uint64_t x = permute(p, i);
+                ASSERT_LT(x, n) << "n " << n << " seed " << seed;
+                ASSERT_FALSE(seen[x]) << "n " << n << " seed " << seed << " repeats " << x;
+                seen[x] = true;
+                ASSERT_EQ(batch[i], x);
+            }
+        }
+    }
+}
+
+TEST(Permutation, BatchesWithAStrideAgree) {
+    const permutation p = make_permutation(1000003, 42);
+    std::uint64_t out[64];
+    permute_batch(p, 17, 1001, 64, out);
+    for (int j = 0; j < 64; ++j)
+        EXPECT_EQ(out[j], permute(p, 17 + 1001 * static_cast<unsigned>(j)));
+}
+
+TEST(Permutation, SeedsGiveOtherOrders) {
+    const std::uint64_t n = 65536;
+    const permutation a = make_permutation(n, 1), b = make_permutation(n, 2);
+    int same = 0;
+    for (std::uint64_t i = 0; i < n; ++i) same += permute(a, i) == permute(b, i);
+    EXPECT_LT(same, 20) << "two seeds agree on " << same << " of " << n << " positions";
+}
+
+// The order of this version, written out: a change of the construction
+// changes every shuffled list, and only a new minor version may.
+TEST(Permutation, TheOrderOfThisVersion) {
+    const permutation p = make_permutation(16777216, 1);
+    std::vector<std::uint64_t> got;
+    for (std::uint64_t i = 0; i < 6; ++i) got.push_back(permute(p, i));
+    const permutation q = make_permutation(1000, 20261224);
+    for (std::uint64_t i = 0; i < 6; ++i) got.push_back(permute(q, i));
+    EXPECT_EQ(got, std::vector<std::uint64_t>({1644100, 3541733, 14826496, 2982904, 14586246,
+                                               5755862, 118, 557, 96, 788, 92, 619}));
+}
+
+// The first 1% of a shuffled /16 falls evenly over its 256 /24s: chi-square
+// with 255 degrees of freedom under its 99.9% bound (330.5).
+TEST(Permutation, AnEarlyShareSpreadsOverEvery24) {
+    for (const std::uint64_t seed : {1ull, 2ull, 3ull}) {
+        const permutation p = make_permutation(65536, seed);
+        const int taken = 655;
+        int in[256] = {};
+        for (int i = 0; i < taken; ++i) ++in[permute(p, static_cast<std::uint64_t>(i)) >> 8];
+        const double expected = taken / 256.0;
+        double chi = 0;
+        for (const int c : in) chi += (c - expected) * (c - expected) / expected;
+        EXPECT_LT(chi, 330.5) << "seed " << seed;
+    }
+}
+
+// Consecutive addresses of the order share a /24 no more often than chance
+// (1 in 256 for a /16) allows, with four standard deviations to spare.
+TEST(Permutation, NeighboursRarelyShareA24) {
+    const std::uint64_t n = 65536;
+    const permutation p = make_permutation(n, 7);
+    int same = 0;
+    for (std::uint64_t i = 0; i + 1 < n; ++i)
+        same += (permute(p, i) >> 8) == (permute(p, i + 1) >> 8);
+    const double mean = (n - 1) / 256.0, sigma = std::sqrt(mean * (1 - 1 / 256.0));
+    EXPECT_LT(same, mean + 4 * sigma);
+}
+
+}  // namespace
+}  // namespace vozad

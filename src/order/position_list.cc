@@ -1,0 +1,144 @@
+#include "order/position_list.h"
+
+#include <cstdlib>
+
+namespace vozad {
+
+namespace {
+
+// Allowed addresses below x (x up to 2^32).
+std::uint64_t rank(const position_list& l, std::uint64_t x) {
+    if (x >> 32) return l.weight[0] * l.below[0][256];
+    std::uint64_t r = 0;
+    for (int g = 0; g < 4; ++g) {
+        const unsigned d = (x >> (24 - 8 * g)) & 0xff;
+        r += l.below[g][d] * l.weight[g];
+        if (l.below[g][d + 1] == l.below[g][d]) return r;  // d itself is left out
+    }
+    return r;
+}
+
+// The allowed address of rank r.
+ipv4_addr select(const position_list& l, std::uint64_t r) {
+    ipv4_addr v = 0;
+    for (int g = 0; g < 4; ++g) {
+        const std::uint64_t j = r / l.weight[g];
+        r -= j * l.weight[g];
+        v = v << 8 | l.nth[g][j];
+    }
+    return v;
+}
+
+// Candidates in run i: all of it, its allowed addresses, or its progression.
+std::uint64_t run_size(const position_list& l, const addr_run& run) {
+    if (l.masked) return rank(l, std::uint64_t{run.last} + 1) - rank(l, run.first);
+    return (std::uint64_t{run.last} - run.first) / l.step + 1;
+}
+
+// The run holding position p: the last run with before <= p.
+std::size_t run_of(const position_list& l, std::uint64_t p) {
+    std::size_t lo = 0, hi = l.count;  // before[lo] <= p < before[hi]
+    while (hi - lo > 1) {
+        const std::size_t mid = lo + (hi - lo) / 2;
+        if (l.before[mid] <= p)
+            lo = mid;
+        else
+            hi = mid;
+    }
+    return lo;
+}
+
+}  // namespace
+
+bool positions_known(std::uint32_t step, const exclude_table* pattern, const run_set& exclude) {
+    return step == 1 || (pattern == nullptr && exclude.merged == 0);
+}
+
+bool build_position_list(position_list& l, const run_set& include, const run_set& exclude,
+                         std::uint32_t step, const exclude_table* pattern) {
+    l.step = step;
+    l.masked = pattern != nullptr;
+    if (l.masked) {
+        exclude_lookup lookup;
+        build_exclude_lookup(*pattern, lookup);
+        for (int g = 0; g < 4; ++g) {
+            unsigned allowed = 0;
+            for (unsigned v = 0; v < 256; ++v) {
+                l.below[g][v] = static_cast<std::uint16_t>(allowed);
+                if (!lookup.hit[g][v]) l.nth[g][allowed++] = static_cast<std::uint8_t>(v);
+            }
+            l.below[g][256] = static_cast<std::uint16_t>(allowed);
+        }
+        l.weight[3] = 1;
+        for (int g = 2; g >= 0; --g) l.weight[g] = l.weight[g + 1] * l.below[g + 1][256];
+    }
+    // The included runs less the excluded ones (at a step above 1 there are none).
+    const std::size_t most = include.merged + exclude.merged;
+    l.runs = static_cast<addr_run*>(std::malloc((most + 1) * sizeof(addr_run)));
+    l.before = static_cast<std::uint64_t*>(std::malloc((most + 1) * sizeof(std::uint64_t)));
+    if (l.runs == nullptr || l.before == nullptr) return false;
+    l.count = 0;
+    std::size_t x = 0;
+    for (std::size_t i = 0; i < include.merged; ++i) {
+        std::uint64_t v = include.runs[i].first;
+        const std::uint64_t end = include.runs[i].last;
+        while (v <= end) {
+            while (x < exclude.merged && exclude.runs[x].last < v) ++x;
+            if (x < exclude.merged && exclude.runs[x].first <= v) {
+                v = std::uint64_t{exclude.runs[x].last} + 1;
+                continue;
+            }
+            std::uint64_t last = end;
+            if (x < exclude.merged && exclude.runs[x].first <= end)
+                last = exclude.runs[x].first - 1;
+            l.runs[l.count++] = {static_cast<ipv4_addr>(v), static_cast<ipv4_addr>(last)};
+            v = last + 1;
+        }
+    }
+    // Runs -e leaves empty stay: they take no positions.
+    std::uint64_t n = 0;
+    for (std::size_t i = 0; i < l.count; ++i) {
+        l.before[i] = n;
+        n += run_size(l, l.runs[i]);
+    }
+    l.before[l.count] = n;
+    l.n = n;
+    return true;
+}
+
+ipv4_addr address_at(const position_list& l, std::uint64_t p) {
+    const std::size_t i = run_of(l, p);
+    const std::uint64_t k = p - l.before[i];
+    if (l.masked) return select(l, rank(l, l.runs[i].first) + k);
+    return static_cast<ipv4_addr>(l.runs[i].first + k * l.step);
+}
+
+std::uint64_t position_from(const position_list& l, std::uint64_t v) {
+    // The first run that ends at or after v.
+    std::size_t lo = 0, hi = l.count;
+    while (lo < hi) {
+        const std::size_t mid = lo + (hi - lo) / 2;
+        if (l.runs[mid].last < v)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    if (lo == l.count) return l.n;
+    const addr_run& run = l.runs[lo];
+    if (v <= run.first) return l.before[lo];
+    if (l.masked) return l.before[lo] + rank(l, v) - rank(l, run.first);
+    const std::uint64_t k = (v - run.first + l.step - 1) / l.step;  // the first at or after v
+    const std::uint64_t in_run = l.before[lo + 1] - l.before[lo];
+    return k < in_run ? l.before[lo] + k : l.before[lo + 1];
+}
+
+void free_position_list(position_list& l) {
+    std::free(l.runs);
+    std::free(l.before);
+    l.runs = nullptr;
+    l.before = nullptr;
+    l.count = 0;
+    l.n = 0;
+}
+
+}  // namespace vozad

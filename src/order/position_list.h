@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "addr/addr_text.h"
+#include "exclude/exclusion.h"
+#include "set/run_set.h"
+
+namespace vozad {
+
+// The list's addresses by their position in the walk's order, found without
+// walking it. At step 1 the list is the included runs less the excluded ones
+// and less what -e leaves out, ascending; -e's allowed octets form a product
+// of four sets, so allowed addresses are counted and picked digit by digit.
+// At a step above 1 with nothing left out, each included run is an
+// arithmetic progression from its first address.
+struct position_list {
+    std::uint64_t n = 0;  // addresses in the list
+    std::uint64_t step = 1;
+    addr_run* runs = nullptr;         // runs of candidates, ascending
+    std::uint64_t* before = nullptr;  // positions before each run; before[count] == n
+    std::size_t count = 0;
+    bool masked = false;  // -e leaves octets out
+    // With masked: below[g][v], allowed values of octet g less than v;
+    // nth[g][j], the j-th allowed value; weight[g], allowed addresses per
+    // value of octet g (the product of the later octets' allowed counts).
+    std::uint16_t below[4][257] = {};
+    std::uint8_t nth[4][256] = {};
+    std::uint64_t weight[4] = {};
+};
+
+// Whether the positions can be known without walking: at step 1, or with
+// nothing left out (no -e, no excluded run).
+bool positions_known(std::uint32_t step, const exclude_table* pattern, const run_set& exclude);
+
+// Builds the positions of the list that walk_set writes for these sets (both
+// merged), step and -e table (null for none); requires positions_known.
+// False when memory ran out.
+[[nodiscard]] bool build_position_list(position_list& list, const run_set& include,
+                                       const run_set& exclude, std::uint32_t step,
+                                       const exclude_table* pattern);
+
+// The address at position p (p < list.n).
+ipv4_addr address_at(const position_list& list, std::uint64_t p);
+
+// The position of the first listed address at or after v, list.n if none.
+std::uint64_t position_from(const position_list& list, std::uint64_t v);
+
+void free_position_list(position_list& list);
+
+}  // namespace vozad

@@ -1,0 +1,45 @@
+#include "order/position_list.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <vector>
+
+#include "set_model.h"
+
+namespace vozad {
+namespace {
+
+// Wherever the positions are known without walking, every position names
+// the address the model's walk writes there, and position_from finds the
+// first listed address at or after any address.
+TEST(PositionList, AddressAtIsTheWalksPosition) {
+    std::mt19937 rng(5);
+    static vozad_test::model_case c;
+    static run_set include, exclude;
+    int checked = 0;
+    while (checked < 300) {
+        random_model_case(rng, c);
+        model_sets(rng, c, include, exclude);
+        if (!positions_known(c.options.step, c.options.exclude, exclude)) continue;
+        ++checked;
+        const std::vector<std::uint32_t> list = model_list(c);
+        static position_list positions;
+        ASSERT_TRUE(
+            build_position_list(positions, include, exclude, c.options.step, c.options.exclude));
+        ASSERT_EQ(positions.n, list.size()) << describe(c);
+        for (std::uint64_t p = 0; p < list.size(); ++p)
+            ASSERT_EQ(address_at(positions, p), list[p]) << describe(c) << " position " << p;
+        for (int probe = 0; probe < 50; ++probe) {
+            const std::uint64_t v = c.base + rng() % 65536;
+            const auto want = static_cast<std::uint64_t>(
+                std::lower_bound(list.begin(), list.end(), v) - list.begin());
+            ASSERT_EQ(position_from(positions, v), want) << describe(c) << " from " << v;
+        }
+        free_position_list(positions);
+    }
+}
+
+}  // namespace
+}  // namespace vozad

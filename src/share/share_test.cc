@@ -1,0 +1,113 @@
+#include "share/share.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "capture.h"
+#include "order/permutation.h"
+#include "order/position_list.h"
+#include "set_model.h"
+#include "summary/summary.h"
+
+namespace vozad {
+namespace {
+
+std::string shared(const share_spec& spec, int summary, const walk_options& options,
+                   const run_set& include, const run_set& exclude) {
+    static walk_state state;
+    walk_prepare(state, options);
+    return vozad_test::capture_output([&](out_buffer& out) {
+        EXPECT_TRUE(write_share(spec, summary, state, include, exclude, out));
+    });
+}
+
+// The share by its definition: the list in its order (the walk's, or
+// position permute(i) at i), every shard_n-th from shard_k, skip, limit.
+std::vector<std::uint32_t> model_share(const share_spec& spec,
+                                       const std::vector<std::uint32_t>& list) {
+    std::vector<std::uint32_t> order = list;
+    if (spec.shuffle && !list.empty()) {
+        const permutation p = make_permutation(list.size(), spec.seed);
+        for (std::size_t i = 0; i < list.size(); ++i) order[i] = list[permute(p, i)];
+    }
+    std::vector<std::uint32_t> share;
+    std::uint64_t j = 0;
+    for (std::uint64_t q = spec.shard_k - 1; q < order.size(); q += spec.shard_n, ++j) {
+        if (j < spec.skip) continue;
+        if (share.size() >= spec.limit) break;
+        share.push_back(order[q]);
+    }
+    return share;
+}
+
+// Every path, ordered and shuffled, walked and counted, each output mode:
+// the bytes of the share the model takes from the model's list.
+TEST(WriteShare, MatchesTheModel) {
+    std::mt19937 rng(21);
+    static vozad_test::model_case c;
+    static run_set include, exclude;
+    const std::uint64_t strides[] = {1, 1, 2, 3, 7, 1000, 100000};
+    for (int n = 0; n < 600; ++n) {
+        random_model_case(rng, c);
+        model_sets(rng, c, include, exclude);
+        const bool known = positions_known(c.options.step, c.options.exclude, exclude);
+        share_spec spec;
+        spec.shuffle = known && rng() % 2 == 0;
+        spec.seed = rng();
+        spec.shard_n = strides[rng() % 7];
+        spec.shard_k = 1 + rng() % spec.shard_n;
+        spec.skip = rng() % 3 == 0 ? rng() % 500 : 0;
+        if (rng() % 2) spec.limit = rng() % 3000;
+        const std::vector<std::uint32_t> list = model_list(c);
+        const std::vector<std::uint32_t> want = model_share(spec, list);
+        const std::string label =
+            describe(c) + " shuffle " + std::to_string(spec.shuffle) + " shard " +
+            std::to_string(spec.shard_k) + "/" + std::to_string(spec.shard_n) + " skip " +
+            std::to_string(spec.skip) + " limit " + std::to_string(spec.limit);
+        ASSERT_EQ(shared(spec, -1, c.options, include, exclude), model_bytes(c, want)) << label;
+        ASSERT_EQ(shared(spec, SUMMARY_COUNT, c.options, include, exclude), model_count(c, want))
+            << label;
+        if (spec.shuffle) continue;  // blocks and ranges have no order to share
+        ASSERT_EQ(shared(spec, SUMMARY_RANGES, c.options, include, exclude), model_ranges(c, want))
+            << label;
+        ASSERT_EQ(shared(spec, SUMMARY_CIDRS, c.options, include, exclude), model_cidrs(c, want))
+            << label;
+    }
+}
+
+// The shards of a shuffled list are disjoint and together the list, for N
+// far below the list's length, near it and past it.
+TEST(WriteShare, ShardsPartitionTheList) {
+    static run_set include, exclude;
+    run_set_free(include);
+    run_set_free(exclude);
+    ASSERT_TRUE(run_set_add(include, 0x0a000000u, 0x0a00ffffu));
+    ASSERT_TRUE(run_set_add(exclude, 0x0a000500u, 0x0a0007ffu));
+    ASSERT_TRUE(run_set_merge(include) && run_set_merge(exclude));
+    walk_options options;
+    options.delimiter = ',';
+    for (const std::uint64_t shards : {1u, 2u, 3u, 64u, 999u, 1000u, 1001u, 5000u, 70000u}) {
+        std::vector<std::string> all;
+        for (std::uint64_t k = 1; k <= shards; ++k) {
+            share_spec spec;
+            spec.shuffle = true;
+            spec.seed = 99;
+            spec.shard_k = k;
+            spec.shard_n = shards;
+            const std::string part = shared(spec, -1, options, include, exclude);
+            for (std::size_t at = 0, comma; (comma = part.find(',', at)) != std::string::npos;
+                 at = comma + 1)
+                all.push_back(part.substr(at, comma - at));
+        }
+        ASSERT_EQ(all.size(), 65536u - 768u) << shards << " shards";
+        std::sort(all.begin(), all.end());
+        ASSERT_TRUE(std::adjacent_find(all.begin(), all.end()) == all.end()) << shards;
+    }
+}
+
+}  // namespace
+}  // namespace vozad
