@@ -142,6 +142,35 @@ byte_class class_of(char c) {
     return CLASSES.of[static_cast<unsigned char>(c)];
 }
 
+// Reads a plain address, four octets of 1 to 3 digits without a leading zero
+// and none above 255, from p on; returns where it ends, or null where the
+// text is anything else (which the general path then reads).
+const char* scan_plain_address(const char* p, const char* end, ipv4_addr& value) {
+    // Without branches on the octets' lengths, which vary from target to
+    // target: each octet's three bytes are read at once, so 16 bytes must be
+    // there (nearer the end the general path reads it).
+    if (end - p < 16) return nullptr;
+    ipv4_addr v = 0;
+    for (int octet = 0; octet < 4; ++octet) {
+        if (octet > 0) {
+            if (*p != '.') return nullptr;
+            ++p;
+        }
+        const auto c0 = static_cast<unsigned>(static_cast<unsigned char>(p[0])) - '0';
+        const auto c1 = static_cast<unsigned>(static_cast<unsigned char>(p[1])) - '0';
+        const auto c2 = static_cast<unsigned>(static_cast<unsigned char>(p[2])) - '0';
+        const bool d1 = c1 < 10, d2 = d1 && c2 < 10;
+        if (c0 >= 10 || (d1 && c0 == 0)) return nullptr;  // no digit, or a leading zero
+        const unsigned two = c0 * 10 + c1, three = two * 10 + c2;
+        const unsigned x = d2 ? three : d1 ? two : c0;
+        if (x > 255) return nullptr;
+        p += 1 + unsigned{d1} + unsigned{d2};
+        v = v << 8 | x;
+    }
+    value = v;
+    return p;
+}
+
 }  // namespace
 
 bool target_reader_feed(target_reader& r, const char* bytes, std::size_t n) {
@@ -154,6 +183,24 @@ bool target_reader_feed(target_reader& r, const char* bytes, std::size_t n) {
             i = static_cast<std::size_t>(static_cast<const char*>(end) - bytes);
         }
         const byte_class c = class_of(bytes[i]);
+        if (c == PART && r.len == 0 && !r.cut) {
+            // Most targets are plain addresses that end inside this piece:
+            // read in place, without a copy.
+            ipv4_addr v;
+            const char* after = scan_plain_address(bytes + i, bytes + n, v);
+            if (after != nullptr && after != bytes + n && class_of(*after) != PART) {
+                if (!run_set_add(*r.set, v, v)) {
+                    r.text_line = r.line;
+                    describe(
+                        r.failure, TARGET_NO_MEMORY, r.line,
+                        std::string_view(bytes + i, static_cast<std::size_t>(after - (bytes + i))),
+                        false);
+                    return false;
+                }
+                i = static_cast<std::size_t>(after - bytes);
+                continue;
+            }
+        }
         if (c == PART) {
             // A whole span of the target at once.
             std::size_t j = i + 1;
