@@ -12,7 +12,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 all_rows=(walk dec hex step exclude dot-floor hex-floor dec-floor file shm pipe iprange masscan nmap rss
-    set-walk set-count cidrs-iprange read-iprange nmap-list set-rss)
+    set-walk set-count cidrs-iprange read-iprange nmap-list set-rss
+    shuffle-masscan shuffle-step shard sample shuffle-rss)
 runs=9 chart=0 wanted=()
 while [ $# -gt 0 ]; do
     case $1 in
@@ -255,6 +256,41 @@ if wants set-rss; then
     allowed=$((4096 + runs_left * 32 / 1024))
     rss=$(/usr/bin/time -f %M "$vz" --count --include-file $targets_dir/mixed1m 2>&1 >/dev/null)
     rows+=("| vozad --count --include-file (1,000,000 targets, $runs_left runs, $merged blocks), peak RSS | ${rss} KiB | - | - | <= $allowed KiB | - | $([ "$rss" -le "$allowed" ] && echo met || echo MISSED) |")
+fi
+
+# Shuffled lists. The same addresses, in any order: their count and sum.
+addresses_of() { bash -c "$1" | awk -F. '{ n++; s += ($1 * 16777216 + $2 * 65536 + $3 * 256 + $4) } END { print n, s }'; }
+if peer_for shuffle-masscan masscan; then
+    row "vozad --shuffle --seed 1 10.0.0.0/8 vs masscan -sL --seed 1" \
+        "$vz --shuffle --seed 1 10.0.0.0/8 >/dev/null" \
+        "masscan -sL --seed 1 10.0.0.0/8 >/dev/null 2>&1" faster 50 \
+        "$(same_text "$(addresses_of "$vz --shuffle --seed 1 10.0.0.0/8")" "$(addresses_of "masscan -sL --seed 1 10.0.0.0/8 2>/dev/null")") addresses"
+fi
+if wants shuffle-step; then
+    # Per written address, against the ordered walk's per-address path.
+    read -r ta tb < <(side_by_side "$one_core $vz --shuffle --seed 1 10.0.0.0/8 >/dev/null" \
+        "$one_core $vz -i 3 0.0.0.0/6 >/dev/null" "$runs")
+    ratio=$(echo "scale=2; ($ta / 16777216) / ($tb / 22369622)" | bc)
+    ok=$(echo "$ratio <= 4" | bc)
+    rows+=("| vozad --shuffle 10.0.0.0/8 vs vozad -i 3 0.0.0.0/6, per address, one core | ${ta}s | ${tb}s | ${ratio}x | <= 4x | - | $([ "$ok" = 1 ] && echo met || echo MISSED) |")
+fi
+if wants shard; then
+    row "vozad --shuffle --seed 1 --shard 1/64 10.0.0.0/8 vs the whole /8 shuffled" \
+        "$one_core $vz --shuffle --seed 1 --shard 1/64 10.0.0.0/8 >/dev/null" \
+        "$one_core $vz --shuffle --seed 1 10.0.0.0/8 >/dev/null" faster 30 \
+        "$(same_text "$($vz --count --shuffle --seed 1 --shard 1/64 10.0.0.0/8)" 262144) addresses"
+fi
+if wants sample; then
+    # What a sample of 1000 adds to start-up, which a /30 stands for.
+    read -r ta tb < <(side_by_side "$one_core $vz --shuffle --limit 1000 0.0.0.0/0 >/dev/null" \
+        "$one_core $vz 10.0.0.0/30 >/dev/null" "$runs")
+    extra=$(echo "scale=4; ($ta - $tb) * 1000" | bc)
+    ok=$(echo "$extra <= 2" | bc)
+    rows+=("| vozad --shuffle --limit 1000 0.0.0.0/0 over start-up (vozad 10.0.0.0/30) | ${ta}s | ${tb}s | +${extra} ms | <= +2 ms | - | $([ "$ok" = 1 ] && echo met || echo MISSED) |")
+fi
+if wants shuffle-rss; then
+    rss=$(/usr/bin/time -f %M "$vz" --shuffle 10.0.0.0/8 2>&1 >/dev/null)
+    rows+=("| vozad --shuffle 10.0.0.0/8 >/dev/null, peak RSS | ${rss} KiB | - | - | <= 4096 KiB | - | $([ "$rss" -le 4096 ] && echo met || echo MISSED) |")
 fi
 
 if wants rss; then

@@ -61,13 +61,97 @@ std::uint64_t permute(const permutation& p, std::uint64_t i) {
     return x;
 }
 
+namespace {
+
+// The batch, written once: the halves of every position in arrays, each
+// round a loop over them that the compiler turns into vector code (and, in
+// the AVX2 copy below, into 8 lanes at a time). The same integer steps as
+// encrypt, so the order is the same on every machine.
+template <std::size_t N>
+[[gnu::always_inline]] inline bool encrypt_batch(const permutation& p, std::uint64_t first,
+                                                 std::uint64_t stride, std::size_t count,
+                                                 std::uint64_t* out) {
+    static_assert(N >= 1, "a batch");
+    const unsigned rb = p.right_bits, lb = p.left_bits;
+    const std::uint32_t rmask = mask(rb), lmask = mask(lb);
+    // In 32 bits: every position below n <= 2^32 fits, and the lanes stay
+    // narrow (lanes past count compute garbage that is never stored).
+    const auto first32 = static_cast<std::uint32_t>(first);
+    const auto stride32 = static_cast<std::uint32_t>(stride);
+    std::uint32_t left[N], right[N];
+    for (std::size_t j = 0; j < N; ++j) {
+        const std::uint32_t x = first32 + static_cast<std::uint32_t>(j) * stride32;
+        left[j] = rb >= 32 ? 0 : x >> rb;
+        right[j] = x & rmask;
+    }
+    for (int round = 0; round < 4; ++round) {
+        // Rounds 0 and 2 leave a new right half as wide as the left one was.
+        const std::uint32_t keep = round % 2 == 0 ? lmask : rmask;
+        const std::uint32_t key = p.keys[round];
+        for (std::size_t j = 0; j < N; ++j) {
+            std::uint32_t h = (right[j] ^ key) * 0x9e3779b1u;
+            h ^= h >> 15;
+            h *= 0x85ebca77u;
+            h ^= h >> 13;
+            const std::uint32_t next = (left[j] ^ h) & keep;
+            left[j] = right[j];
+            right[j] = next;
+        }
+    }
+    std::uint32_t joined[N];
+    for (std::size_t j = 0; j < N; ++j) joined[j] = (rb >= 32 ? 0 : left[j] << rb) | right[j];
+    bool past = false;  // whether any landed at n or past it
+    for (std::size_t j = 0; j < count; ++j) {
+        out[j] = joined[j];
+        past |= out[j] >= p.n;
+    }
+    return past;
+}
+
+constexpr std::size_t LANES = 64;
+
+bool encrypt_64(const permutation& p, std::uint64_t first, std::uint64_t stride, std::size_t count,
+                std::uint64_t* out) {
+    return encrypt_batch<LANES>(p, first, stride, count, out);
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+__attribute__((target("avx2"))) bool encrypt_64_avx2(const permutation& p, std::uint64_t first,
+                                                     std::uint64_t stride, std::size_t count,
+                                                     std::uint64_t* out) {
+    return encrypt_batch<LANES>(p, first, stride, count, out);
+}
+#endif
+
+using batch_fn = bool (*)(const permutation&, std::uint64_t, std::uint64_t, std::size_t,
+                          std::uint64_t*);
+
+// Asked once; a plain pointer, no guarded static.
+batch_fn chosen_batch = nullptr;
+
+batch_fn batch_pass() {
+    if (chosen_batch == nullptr) {
+        chosen_batch = encrypt_64;
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+        __builtin_cpu_init();
+        if (__builtin_cpu_supports("avx2")) chosen_batch = encrypt_64_avx2;
+#endif
+    }
+    return chosen_batch;
+}
+
+}  // namespace
+
 void permute_batch(const permutation& p, std::uint64_t first, std::uint64_t stride,
                    std::size_t count, std::uint64_t* out) {
-    // One pass for all first: independent, so the rounds overlap; the few
-    // that land past n walk on alone.
-    for (std::size_t j = 0; j < count; ++j) out[j] = encrypt(p, first + j * stride);
-    for (std::size_t j = 0; j < count; ++j)
-        while (out[j] >= p.n) out[j] = encrypt(p, out[j]);
+    const batch_fn pass = batch_pass();
+    for (std::size_t done = 0; done < count; done += LANES) {
+        const std::size_t c = count - done < LANES ? count - done : LANES;
+        if (!pass(p, first + done * stride, stride, c, out + done)) continue;
+        // The few that land past n walk on alone.
+        for (std::size_t j = done; j < done + c; ++j)
+            while (out[j] >= p.n) out[j] = encrypt(p, out[j]);
+    }
 }
 
 }  // namespace vozad

@@ -12,52 +12,55 @@ namespace vozad {
 
 namespace {
 
+position_list positions;  // the list's, for the share being written
+
 constexpr std::size_t BATCH = 64;         // positions permuted side by side
 constexpr std::size_t ADDRESS_TEXT = 16;  // the longest address and its delimiter
 static_assert(BATCH * ADDRESS_TEXT <= OUT_RESERVE_MAX, "a batch fits in one reservation");
-// Shares this long render dotted text from half tables; shorter ones would
-// spend longer building them than writing.
-constexpr std::uint64_t TABLE_FROM = 65536;
 
-// Dotted text by 16-bit halves: "a.b." and "c.d" with the delimiter.
-struct half_text {
-    char text[8];
-    unsigned char len;
+// Dotted text by octets: "a." for the first three, "d" and the delimiter
+// for the last; 2 KiB that stay in the first-level cache, whatever order
+// the addresses come in.
+struct octet_text {
+    char text[4];
+    std::uint32_t len;
 };
-struct dotted_halves {
-    half_text high[65536];
-    half_text low[65536];
+struct dotted_octets {
+    octet_text dot[256];   // "ddd."
+    octet_text last[256];  // "ddd" and the delimiter
 };
-dotted_halves halves;  // built when a long share needs it
-position_list positions;
 
-void build_halves(char delimiter) {
-    for (std::uint32_t h = 0; h < 65536; ++h) {
-        char t[ADDRESS_TEXT];
-        unsigned n = render_address(t, h << 16, FMT_DOT);  // "a.b.0.0"
-        n -= 3;                                            // "a.b."
-        std::memcpy(halves.high[h].text, t, 8);
-        halves.high[h].len = static_cast<unsigned char>(n);
-        n = render_address(t, h, FMT_DOT);  // "0.0.c.d"
-        std::memcpy(halves.low[h].text, t + 4, n - 4);
-        halves.low[h].text[n - 4] = delimiter;
-        halves.low[h].len = static_cast<unsigned char>(n - 3);
+dotted_octets build_octets(char delimiter) {
+    dotted_octets t;
+    for (unsigned v = 0; v < 256; ++v) {
+        char digits[ADDRESS_TEXT];
+        const unsigned n = render_address(digits, v, FMT_DEC);
+        std::memcpy(t.dot[v].text, digits, 4);
+        std::memcpy(t.last[v].text, digits, 4);
+        t.dot[v].text[n] = '.';
+        t.last[v].text[n] = delimiter;
+        t.dot[v].len = t.last[v].len = n + 1;
     }
+    return t;
 }
 
 // Writes one address and the delimiter at p; returns the end.
 struct address_writer {
     addr_format format;
     char delimiter;
-    bool tables;
+    bool dotted;
+    dotted_octets octets;
 
     char* put(char* p, ipv4_addr v) const {
-        if (tables) {
-            const half_text& hi = halves.high[v >> 16];
-            const half_text& lo = halves.low[v & 0xffff];
-            std::memcpy(p, hi.text, 8);
-            std::memcpy(p + hi.len, lo.text, 8);
-            return p + hi.len + lo.len;
+        if (dotted) {
+            for (int shift = 24; shift > 0; shift -= 8) {
+                const octet_text& o = octets.dot[(v >> shift) & 0xff];
+                std::memcpy(p, o.text, 4);
+                p += o.len;
+            }
+            const octet_text& o = octets.last[v & 0xff];
+            std::memcpy(p, o.text, 4);
+            return p + o.len;
         }
         p += render_address(p, v, format);
         *p++ = delimiter;
@@ -65,11 +68,9 @@ struct address_writer {
     }
 };
 
-address_writer writer_for(const walk_options& options, std::uint64_t how_many) {
+address_writer writer_for(const walk_options& options) {
     const bool dotted = options.format != FMT_HEX && options.format != FMT_DEC;
-    const bool tables = dotted && how_many >= TABLE_FROM;
-    if (tables) build_halves(options.delimiter);
-    return {options.format, options.delimiter, tables};
+    return {options.format, options.delimiter, dotted, build_octets(options.delimiter)};
 }
 
 void write_count(std::uint64_t m, const walk_options& options, out_buffer& out) {
@@ -110,8 +111,10 @@ void write_known(const share_spec& spec, int summary, walk_state& state, const r
         summary_finish(w);
         return;
     }
-    const address_writer put = writer_for(options, m);
+    const address_writer put = writer_for(options);
     const permutation order = make_permutation(n, spec.seed);
+    const bool one_run = list.count == 1 && !list.masked;
+    const std::uint64_t base = list.runs[0].first;
     std::uint64_t at[BATCH];
     for (std::uint64_t j = 0; j < m; j += BATCH) {
         const std::size_t c = m - j < BATCH ? static_cast<std::size_t>(m - j) : BATCH;
@@ -121,7 +124,12 @@ void write_known(const share_spec& spec, int summary, walk_state& state, const r
             for (std::size_t t = 0; t < c; ++t) at[t] = first + (j + t) * stride;
         }
         char* p = out_reserve(out);
-        for (std::size_t t = 0; t < c; ++t) p = put.put(p, address_at(list, at[t]));
+        if (one_run) {  // a block or one range: the address is arithmetic
+            for (std::size_t t = 0; t < c; ++t)
+                p = put.put(p, static_cast<ipv4_addr>(base + at[t] * list.step));
+        } else {
+            for (std::size_t t = 0; t < c; ++t) p = put.put(p, address_at(list, at[t]));
+        }
         out_commit(out, p);
     }
 }
@@ -137,7 +145,7 @@ void write_walked(const share_spec& spec, int summary, const walk_state& state,
     summary_writer w =
         summary_start(summary >= 0 ? static_cast<summary_mode>(summary) : SUMMARY_COUNT,
                       options.format, options.delimiter, out);
-    const address_writer put = writer_for(options, 0);
+    const address_writer put = writer_for(options);
     if (spec.limit == 0) {
         if (summary >= 0) summary_finish(w);
         return;
