@@ -3,8 +3,8 @@
 _vozad() {
     local cur=${COMP_WORDS[COMP_CWORD]}
     local i word takes_arg=0 last_option=
-    local long_with_value="--include --include-file --exclude --exclude-file"
-    local long_flags="--help --version --exclude-reserved --count --cidrs --ranges"
+    local long_with_value="--include --include-file --exclude --exclude-file --seed --shard --skip --limit"
+    local long_flags="--help --version --exclude-reserved --count --cidrs --ranges --shuffle"
     COMPREPLY=()
     # Walk the words before the cursor as the option scanner would.
     for ((i = 1; i < COMP_CWORD; i++)); do

@@ -14,7 +14,7 @@ function __vozad_before_operand
             case --
                 return 1
             case '--*=*'
-            case '--include' '--include-file' '--exclude' '--exclude-file'
+            case '--include' '--include-file' '--exclude' '--exclude-file' '--seed' '--shard' '--skip' '--limit'
                 set takes_arg 1
             case '-?*'
                 if string match -qr '^-[cv]*[dfie]$' -- $word
@@ -45,3 +45,8 @@ complete -c vozad -n __vozad_before_operand -l exclude-reserved -d 'leave out th
 complete -c vozad -n __vozad_before_operand -l count -d 'print how many addresses the list holds'
 complete -c vozad -n __vozad_before_operand -l cidrs -d 'print the fewest CIDR blocks that hold the list'
 complete -c vozad -n __vozad_before_operand -l ranges -d 'print the runs of consecutive addresses'
+complete -c vozad -n __vozad_before_operand -l shuffle -d 'write the list in a pseudo-random order'
+complete -c vozad -n __vozad_before_operand -l seed -x -d "the order's seed"
+complete -c vozad -n __vozad_before_operand -l shard -x -d 'write share K of N'
+complete -c vozad -n __vozad_before_operand -l skip -x -d 'leave out the first N addresses'
+complete -c vozad -n __vozad_before_operand -l limit -x -d 'write at most N addresses'

@@ -24,7 +24,7 @@ expect() {
 }
 
 short="-c -d -e -f -h -i -v"
-long="--help --version --exclude-reserved --count --cidrs --ranges --include --include-file --exclude --exclude-file"
+long="--help --version --exclude-reserved --count --cidrs --ranges --shuffle --include --include-file --exclude --exclude-file --seed --shard --skip --limit"
 all="$short $long"
 expect "vozad " "$all"
 expect "vozad -" "$all"
@@ -35,6 +35,9 @@ expect "vozad --include 10.0.0.1 -" "$all"
 expect "vozad --include=10.0.0.1 -" "$all"
 expect "vozad --include " ""
 expect "vozad --exclude " ""
+expect "vozad --shard " ""
+expect "vozad --seed 5 --sh" "--shuffle --shard"
+expect "vozad --limit=5 --s" "--shuffle --seed --shard --skip"
 expect "vozad --count 10.0.0.0/8 -" ""
 expect "vozad -c " "$all"
 expect "vozad -d 44 " "$all"
