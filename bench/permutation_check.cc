@@ -19,7 +19,8 @@ int main(int argc, char** argv) {
         for (const std::uint64_t x : batch) {
             if (x >= n || (seen[x / 64] >> (x % 64) & 1) != 0) {
                 std::printf("seed %llu: position %llu repeats or is out of range\n",
-                            static_cast<unsigned long long>(seed), static_cast<unsigned long long>(x));
+                            static_cast<unsigned long long>(seed),
+                            static_cast<unsigned long long>(x));
                 return 1;
             }
             seen[x / 64] |= std::uint64_t{1} << (x % 64);

@@ -270,15 +270,17 @@ if wants shuffle-step; then
     # Per written address, against the ordered walk's per-address path.
     read -r ta tb < <(side_by_side "$one_core $vz --shuffle --seed 1 10.0.0.0/8 >/dev/null" \
         "$one_core $vz -i 3 0.0.0.0/6 >/dev/null" "$runs")
-    ratio=$(echo "scale=2; ($ta / 16777216) / ($tb / 22369622)" | bc)
+    ratio=$(echo "scale=2; ($ta * 22369622) / ($tb * 16777216)" | bc)
     ok=$(echo "$ratio <= 4" | bc)
     rows+=("| vozad --shuffle 10.0.0.0/8 vs vozad -i 3 0.0.0.0/6, per address, one core | ${ta}s | ${tb}s | ${ratio}x | <= 4x | - | $([ "$ok" = 1 ] && echo met || echo MISSED) |")
 fi
 if wants shard; then
-    row "vozad --shuffle --seed 1 --shard 1/64 10.0.0.0/8 vs the whole /8 shuffled" \
-        "$one_core $vz --shuffle --seed 1 --shard 1/64 10.0.0.0/8 >/dev/null" \
-        "$one_core $vz --shuffle --seed 1 10.0.0.0/8 >/dev/null" faster 30 \
-        "$(same_text "$($vz --count --shuffle --seed 1 --shard 1/64 10.0.0.0/8)" 262144) addresses"
+    # In the process (bench/share_time.cc): start-up, the same for both,
+    # would hide what the shard itself costs.
+    read -r ta tb < <($one_core build-bench/share_time "$runs")
+    ratio=$(echo "scale=2; $tb / $ta" | bc)
+    ok=$(echo "$ratio >= 30" | bc)
+    rows+=("| --shuffle --seed 1 --shard 1/64 10.0.0.0/8 vs the whole /8 shuffled, in the process | ${ta}s | ${tb}s | ${ratio}x | >= 30x | $(same_text "$($vz --count --shuffle --seed 1 --shard 1/64 10.0.0.0/8)" 262144) addresses | $([ "$ok" = 1 ] && echo met || echo MISSED) |")
 fi
 if wants sample; then
     # What a sample of 1000 adds to start-up, which a /30 stands for.

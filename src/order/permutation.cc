@@ -100,12 +100,21 @@ template <std::size_t N>
     }
     std::uint32_t joined[N];
     for (std::size_t j = 0; j < N; ++j) joined[j] = (rb >= 32 ? 0 : left[j] << rb) | right[j];
-    bool past = false;  // whether any landed at n or past it
-    for (std::size_t j = 0; j < count; ++j) {
-        out[j] = joined[j];
-        past |= out[j] >= p.n;
+    // Whether any landed at n or past it: the largest, which a full batch
+    // finds in vector code too.
+    std::uint32_t largest = 0;
+    if (count == N) {
+        for (std::size_t j = 0; j < N; ++j) {
+            out[j] = joined[j];
+            largest = joined[j] > largest ? joined[j] : largest;
+        }
+    } else {
+        for (std::size_t j = 0; j < count; ++j) {
+            out[j] = joined[j];
+            largest = joined[j] > largest ? joined[j] : largest;
+        }
     }
-    return past;
+    return largest >= p.n;
 }
 
 constexpr std::size_t LANES = 64;

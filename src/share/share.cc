@@ -53,14 +53,18 @@ struct address_writer {
 
     char* put(char* p, ipv4_addr v) const {
         if (dotted) {
-            for (int shift = 24; shift > 0; shift -= 8) {
-                const octet_text& o = octets.dot[(v >> shift) & 0xff];
-                std::memcpy(p, o.text, 4);
-                p += o.len;
-            }
-            const octet_text& o = octets.last[v & 0xff];
-            std::memcpy(p, o.text, 4);
-            return p + o.len;
+            // Each octet's place from the lengths alone: from one address to
+            // the next, only the end depends on the last.
+            const octet_text& a = octets.dot[v >> 24];
+            const octet_text& b = octets.dot[(v >> 16) & 0xff];
+            const octet_text& c = octets.dot[(v >> 8) & 0xff];
+            const octet_text& d = octets.last[v & 0xff];
+            const std::uint32_t at_b = a.len, at_c = at_b + b.len, at_d = at_c + c.len;
+            std::memcpy(p, a.text, 4);
+            std::memcpy(p + at_b, b.text, 4);
+            std::memcpy(p + at_c, c.text, 4);
+            std::memcpy(p + at_d, d.text, 4);
+            return p + at_d + d.len;
         }
         p += render_address(p, v, format);
         *p++ = delimiter;
