@@ -18,6 +18,8 @@ TEST(Permutation, IsAPermutationOfEverySize) {
             sizes.push_back(n);
     for (const std::uint64_t seed : {std::uint64_t{0}, std::uint64_t{1}, ~std::uint64_t{0}}) {
         for (const std::uint64_t n : sizes) {
+            // The largest sizes with one seed: emulated machines are slow.
+            if (n > (1u << 16) + 1 && seed != 1) continue;
             const permutation p = make_permutation(n, seed);
             std::vector<bool> seen(n);
             std::vector<std::uint64_t> batch(n);

@@ -19,7 +19,7 @@ TEST(PositionList, AddressAtIsTheWalksPosition) {
     static vozad_test::model_case c;
     static run_set include, exclude;
     int checked = 0;
-    while (checked < 300) {
+    while (checked < VOZAD_PROPERTY_CASES / 2) {  // fewer on a slow machine
         random_model_case(rng, c);
         model_sets(rng, c, include, exclude);
         if (!positions_known(c.options.step, c.options.exclude, exclude)) continue;

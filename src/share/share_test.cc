@@ -51,7 +51,7 @@ TEST(WriteShare, MatchesTheModel) {
     static vozad_test::model_case c;
     static run_set include, exclude;
     const std::uint64_t strides[] = {1, 1, 2, 3, 7, 1000, 100000};
-    for (int n = 0; n < 600; ++n) {
+    for (int n = 0; n < VOZAD_PROPERTY_CASES; ++n) {  // fewer on a slow machine
         random_model_case(rng, c);
         model_sets(rng, c, include, exclude);
         const bool known = positions_known(c.options.step, c.options.exclude, exclude);

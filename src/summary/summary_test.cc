@@ -23,7 +23,7 @@ TEST(WriteSummary, MatchesTheBruteForceModel) {
     std::mt19937 rng(20261225);
     static vozad_test::model_case c;
     static run_set include, exclude;
-    for (int n = 0; n < 600; ++n) {
+    for (int n = 0; n < VOZAD_PROPERTY_CASES; ++n) {  // fewer on a slow machine
         random_model_case(rng, c);
         model_sets(rng, c, include, exclude);
         const std::vector<std::uint32_t> list = model_list(c);

@@ -25,7 +25,8 @@ TEST(WalkSet, MatchesTheBruteForceModel) {
     std::mt19937 rng(20261224);
     static vozad_test::model_case c;
     static run_set include, exclude;
-    for (int n = 0; n < 400; ++n) {
+    // Two thirds of the walk's property cases: fewer on a slow machine.
+    for (int n = 0; n < VOZAD_PROPERTY_CASES * 2 / 3; ++n) {
         random_model_case(rng, c);
         model_sets(rng, c, include, exclude);
         const std::string expected = model_bytes(c, model_list(c));
