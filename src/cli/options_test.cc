@@ -35,6 +35,17 @@ std::string scan(const std::vector<const char*>& args, int& index_after) {
     return seen;
 }
 
+template <std::size_t N>
+void expect_scans(const scan_case (&cases)[N]) {
+    for (const scan_case& tc : cases) {
+        int index_after = -1;
+        std::string label;
+        for (const char* a : tc.args) label += std::string(a) + ' ';
+        EXPECT_EQ(scan(tc.args, index_after), tc.expected) << label;
+        EXPECT_EQ(index_after, tc.operand_index) << label;
+    }
+}
+
 TEST(NextOption, FollowsTheScanningRules) {
     const scan_case cases[] = {
         {{}, "", 1},
@@ -58,13 +69,7 @@ TEST(NextOption, FollowsTheScanningRules) {
         {{"-f", "hex", "-i3", "a", "b"}, "f=hex i=3", 4},
         {{"-c", "--", "--"}, "c", 3},
     };
-    for (const scan_case& tc : cases) {
-        int index_after = -1;
-        std::string label;
-        for (const char* a : tc.args) label += std::string(a) + ' ';
-        EXPECT_EQ(scan(tc.args, index_after), tc.expected) << label;
-        EXPECT_EQ(index_after, tc.operand_index) << label;
-    }
+    expect_scans(cases);
 }
 
 // Long options by their exact names, mixed with letters; their values after
@@ -93,13 +98,7 @@ TEST(NextOption, LongOptionsByExactName) {
         {{"--", "--count"}, "", 2},
         {{"-c", "--version", "--", "--x"}, "c --version", 4},
     };
-    for (const scan_case& tc : cases) {
-        int index_after = -1;
-        std::string label;
-        for (const char* a : tc.args) label += std::string(a) + ' ';
-        EXPECT_EQ(scan(tc.args, index_after), tc.expected) << label;
-        EXPECT_EQ(index_after, tc.operand_index) << label;
-    }
+    expect_scans(cases);
     for (const long_option_row& row : LONG_OPTIONS) {
         EXPECT_GT(row.code, 255) << row.name;
         EXPECT_EQ(std::string(long_option_name(row.code)), row.name);
