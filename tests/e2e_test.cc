@@ -75,8 +75,16 @@ struct e2e_case {
 
 // Whether a run's memory can be limited here: an emulator or the
 // sanitizers reserve memory of their own.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)  // clang's word for it
+#define VOZAD_TEST_SANITIZED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)  // gcc's
+#define VOZAD_TEST_SANITIZED 1
+#endif
 bool limits_hold() {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#ifdef VOZAD_TEST_SANITIZED
     return false;
 #else
     return program_command().size() == 1;
