@@ -1,6 +1,7 @@
 // The option scanner over a fuzzer-made argument vector: the input split at NUL
-// bytes gives argv[1..n]. Each element is its own allocation, so a read past
-// one is caught by the address sanitizer.
+// bytes gives argv[1..n]. Every result is a letter of OPTION_STRING, '?', a
+// long option's code, or -1, and every value points into argv. Each element is its own allocation,
+// so a read past one is caught by the address sanitizer.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -35,7 +36,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const int c = vozad::next_option(argc, argv.data());
         if (vozad::opt_index < 1 || vozad::opt_index > argc) std::abort();
         if (c == -1) break;
-        if (c != '?' && std::strchr(vozad::OPTION_STRING, c) == nullptr) std::abort();
+        if (c > 255) {
+            // A long option: one of the table's codes.
+            bool known = false;
+            for (const vozad::long_option_row& row : vozad::LONG_OPTIONS) known |= row.code == c;
+            if (!known) std::abort();
+        } else if (c != '?' && std::strchr(vozad::OPTION_STRING, c) == nullptr) {
+            std::abort();
+        }
         if (vozad::opt_arg != nullptr) {
             bool inside = false;
             for (int i = 1; i < argc && !inside; ++i) {
