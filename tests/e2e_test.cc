@@ -483,6 +483,15 @@ TEST(EndToEnd, EveryFailureNamesItsMessage) {
             << path << " fails with a text of its own; name it in src/fail/messages.h";
     }
     EXPECT_GT(files, 10);
+    // And every constant of the list has its row in ALL_MESSAGES.
+    const std::string list = source_file("src/fail/messages.h");
+    const std::regex constant(R"(inline constexpr char (MSG_[A-Z_]+)\[\])");
+    int constants = 0;
+    for (std::sregex_iterator m(list.begin(), list.end(), constant), end; m != end;
+         ++m, ++constants)
+        EXPECT_NE(list.find("{" + (*m)[1].str() + ","), std::string::npos)
+            << (*m)[1].str() << " has no row in ALL_MESSAGES";
+    EXPECT_EQ(constants, static_cast<int>(std::size(vozad::ALL_MESSAGES)));
 }
 
 TEST(EndToEnd, GoneReaderEndsTheWalkBySigpipe) {
