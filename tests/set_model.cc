@@ -28,10 +28,16 @@ std::string render(const model_case& c, std::uint32_t v) {
     return text;
 }
 
+// The flag of universe offset i (below 65536, so it fits any size_t).
+bool at_offset(const std::vector<bool>& f, std::uint64_t i) {
+    return f[static_cast<std::size_t>(i)];
+}
+
 std::vector<bool> flags(const model_case& c, const std::vector<vozad::addr_run>& runs) {
     std::vector<bool> f(65536);
     for (const vozad::addr_run& r : runs)
-        for (std::uint64_t v = r.first; v <= r.last; ++v) f[v - c.base] = true;
+        for (std::uint64_t v = r.first; v <= r.last; ++v)
+            f[static_cast<std::size_t>(v - c.base)] = true;
     return f;
 }
 
@@ -95,17 +101,18 @@ std::vector<std::uint32_t> model_list(const model_case& c) {
     const std::uint64_t step = c.options.step;
     std::vector<std::uint32_t> list;
     for (std::uint64_t s = 0; s < 65536; ++s) {
-        if (!in[s] || (s > 0 && in[s - 1])) continue;  // s starts an included run
+        if (!at_offset(in, s) || (s > 0 && at_offset(in, s - 1)))
+            continue;  // s starts an included run
         std::uint64_t e = s;
-        while (e + 1 < 65536 && in[e + 1]) ++e;
+        while (e + 1 < 65536 && at_offset(in, e + 1)) ++e;
         for (std::uint64_t at = s; at <= e;) {
             const auto v = static_cast<std::uint32_t>(c.base + at);
             vozad::ipv4_addr current = v;
             const bool e_match =
                 c.options.exclude != nullptr && vozad::exclusion_skip(current, *c.options.exclude);
-            if (out[at]) {
+            if (at_offset(out, at)) {
                 std::uint64_t last = at;
-                while (last + 1 < 65536 && out[last + 1]) ++last;
+                while (last + 1 < 65536 && at_offset(out, last + 1)) ++last;
                 std::uint64_t jump = c.base + last;
                 if (e_match && current > jump) jump = current;
                 at = jump - c.base + step;

@@ -21,15 +21,17 @@ TEST(Permutation, IsAPermutationOfEverySize) {
             // The largest sizes with one seed: emulated machines are slow.
             if (n > (1u << 16) + 1 && seed != 1) continue;
             const permutation p = make_permutation(n, seed);
-            std::vector<bool> seen(n);
-            std::vector<std::uint64_t> batch(n);
-            permute_batch(p, 0, 1, n, batch.data());
+            const auto size = static_cast<std::size_t>(n);  // at most 2^20 + 1
+            std::vector<bool> seen(size);
+            std::vector<std::uint64_t> batch(size);
+            permute_batch(p, 0, 1, size, batch.data());
             for (std::uint64_t i = 0; i < n; ++i) {
                 const std::uint64_t x = permute(p, i);
                 ASSERT_LT(x, n) << "n " << n << " seed " << seed;
-                ASSERT_FALSE(seen[x]) << "n " << n << " seed " << seed << " repeats " << x;
-                seen[x] = true;
-                ASSERT_EQ(batch[i], x);
+                const auto at = static_cast<std::size_t>(x);
+                ASSERT_FALSE(seen[at]) << "n " << n << " seed " << seed << " repeats " << x;
+                seen[at] = true;
+                ASSERT_EQ(batch[static_cast<std::size_t>(i)], x);
             }
         }
     }

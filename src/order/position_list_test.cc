@@ -29,7 +29,7 @@ TEST(PositionList, AddressAtIsTheWalksPosition) {
         ASSERT_TRUE(
             build_position_list(positions, include, exclude, c.options.step, c.options.exclude));
         ASSERT_EQ(positions.n, list.size()) << describe(c);
-        for (std::uint64_t p = 0; p < list.size(); ++p)
+        for (std::size_t p = 0; p < list.size(); ++p)
             ASSERT_EQ(address_at(positions, p), list[p]) << describe(c) << " position " << p;
         for (int probe = 0; probe < 50; ++probe) {
             const std::uint64_t v = c.base + rng() % 65536;

@@ -32,14 +32,15 @@ std::vector<std::uint32_t> model_share(const share_spec& spec,
     std::vector<std::uint32_t> order = list;
     if (spec.shuffle && !list.empty()) {
         const permutation p = make_permutation(list.size(), spec.seed);
-        for (std::size_t i = 0; i < list.size(); ++i) order[i] = list[permute(p, i)];
+        for (std::size_t i = 0; i < list.size(); ++i)
+            order[i] = list[static_cast<std::size_t>(permute(p, i))];
     }
     std::vector<std::uint32_t> share;
     std::uint64_t j = 0;
     for (std::uint64_t q = spec.shard_k - 1; q < order.size(); q += spec.shard_n, ++j) {
         if (j < spec.skip) continue;
         if (share.size() >= spec.limit) break;
-        share.push_back(order[q]);
+        share.push_back(order[static_cast<std::size_t>(q)]);
     }
     return share;
 }

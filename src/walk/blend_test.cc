@@ -58,6 +58,7 @@ TEST(BlendPasses, EachIsAPlainCopyWithTheDigitsPutIn) {
     munmap(area, mapped + page_bytes);
 }
 
+#if defined(__x86_64__)
 // The CPU's own word on AVX2, not the compiler's.
 bool cpu_lists_avx2() {
     std::ifstream info("/proc/cpuinfo");
@@ -65,6 +66,7 @@ bool cpu_lists_avx2() {
         if (line.rfind("flags", 0) == 0) return (line + ' ').find(" avx2 ") != std::string::npos;
     return false;
 }
+#endif
 
 TEST(BlendPasses, The32BytePassExactlyWhereTheCpuHasAvx2) {
     const auto passes = blend_passes();
