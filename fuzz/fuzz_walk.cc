@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // A start just before a chunk boundary of every rendering (a multiple of
     // 256 and of 1000), so that whole chunks follow a partial one.
     if (data[12] & 8) start = start - start % 256000 - (length >> 12);
-    const std::uint64_t visits = length % (s.step == 1 ? 4096 : 2048) + 1;
+    const std::uint64_t visits = length % (s.step == 1 ? 4096u : 2048u) + 1;
     const std::uint64_t span = std::min<std::uint64_t>((visits - 1) * s.step, 0xffffffffu - start);
     const auto end = static_cast<vozad::ipv4_addr>(start + span);
     if (data[12] & 2) {
