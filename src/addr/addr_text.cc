@@ -1,17 +1,15 @@
 #include "addr/addr_text.h"
 
-#include <arpa/inet.h>
-
-#include <cstring>
 
 namespace vozad {
 
 namespace {
 
-// The common form, four octets of 1 to 3 digits without a leading zero, none
-// above 255: read here, as inet_pton reads it. False leaves the text to
-// inet_pton, which decides everything else.
-bool read_common_form(std::string_view text, ipv4_addr& value) {
+// The dotted form inet_pton(AF_INET) accepts on Linux and the BSDs: four
+// octets of 1 to 3 digits, none with a leading zero or above 255, three dots
+// between them and nothing else. vozad's own code, so no system links a
+// socket library for it; held to the platform's by a test and a fuzzer.
+bool read_dotted(std::string_view text, ipv4_addr& value) {
     if (text.size() < 7 || text.size() > 15) return false;
     std::size_t at = 0;
     ipv4_addr v = 0;
@@ -34,25 +32,22 @@ bool read_common_form(std::string_view text, ipv4_addr& value) {
 }  // namespace
 
 parsed_addr parse_addr(std::string_view text) {
-    if (ipv4_addr v; read_common_form(text, v)) return {true, v};
-    // inet_pton wants a C string; no address is longer than 15 characters,
-    // so anything longer is refused without copying.
-    char copy[16];
-    if (text.size() >= sizeof copy) return {false, 0};
-    // A NUL would end the copy early: "10.0.0.1\0x" is no address.
-    if (std::memchr(text.data(), '\0', text.size()) != nullptr) return {false, 0};
-    std::memcpy(copy, text.data(), text.size());
-    copy[text.size()] = '\0';
-    in_addr net{};
-    if (inet_pton(AF_INET, copy, &net) != 1) return {false, 0};
-    return {true, ntohl(net.s_addr)};
+    ipv4_addr v = 0;
+    if (!read_dotted(text, v)) return {false, 0};
+    return {true, v};
 }
 
 const char* format_dotted(ipv4_addr value) {
     static char text[22];
-    in_addr net{};
-    net.s_addr = htonl(value);
-    inet_ntop(AF_INET, &net, text, sizeof text);
+    char* p = text;
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        const unsigned octet = (value >> shift) & 0xff;
+        if (octet >= 100) *p++ = static_cast<char>('0' + octet / 100);
+        if (octet >= 10) *p++ = static_cast<char>('0' + octet / 10 % 10);
+        *p++ = static_cast<char>('0' + octet % 10);
+        if (shift != 0) *p++ = '.';
+    }
+    *p = '\0';
     return text;
 }
 

@@ -13,7 +13,8 @@ struct parsed_addr {
     ipv4_addr value;  // meaningful only when ok
 };
 
-// Reads dotted-quad text exactly as the platform's inet_pton(AF_INET) does.
+// Reads dotted-quad text as inet_pton(AF_INET) does on Linux and the BSDs:
+// four octets 0 to 255 without leading zeros, nothing else.
 parsed_addr parse_addr(std::string_view text);
 
 // Returns the dotted text of value in a buffer that the next call overwrites.
