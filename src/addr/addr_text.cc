@@ -1,6 +1,5 @@
 #include "addr/addr_text.h"
 
-
 namespace vozad {
 
 namespace {
