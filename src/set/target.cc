@@ -147,9 +147,9 @@ byte_class class_of(char c) {
 // text is anything else (which the general path then reads).
 const char* scan_plain_address(const char* p, const char* end, ipv4_addr& value) {
     // Without branches on the octets' lengths, which vary from target to
-    // target: each octet's three bytes are read at once, so 16 bytes must be
-    // there (nearer the end the general path reads it).
-    if (end - p < 16) return nullptr;
+    // target: each octet's three bytes are read at once, so 20 bytes must be
+    // there, a prefix's too (nearer the end the general path reads it).
+    if (end - p < 20) return nullptr;
     ipv4_addr v = 0;
     for (int octet = 0; octet < 4; ++octet) {
         if (octet > 0) {
@@ -188,8 +188,25 @@ bool target_reader_feed(target_reader& r, const char* bytes, std::size_t n) {
             // read in place, without a copy.
             ipv4_addr v;
             const char* after = scan_plain_address(bytes + i, bytes + n, v);
-            if (after != nullptr && after != bytes + n && class_of(*after) != PART) {
-                if (!run_set_add(*r.set, v, v)) {
+            ipv4_addr last = v;
+            // And blocks with a prefix of one or two digits whose base is sound.
+            if (after != nullptr && *after == '/' && after[1] >= '0' && after[1] <= '9') {
+                const bool two = after[2] >= '0' && after[2] <= '9';
+                const unsigned prefix =
+                    two ? unsigned(after[1] - '0') * 10 + unsigned(after[2] - '0')
+                        : unsigned(after[1] - '0');
+                const ipv4_addr host =
+                    prefix == 0 ? ~ipv4_addr{0}
+                                : (ipv4_addr{1} << (32 - (prefix > 32 ? 32 : prefix))) - 1;
+                if (prefix <= 32 && (v & host) == 0) {
+                    last = v | host;
+                    after += two ? 3 : 2;
+                } else {
+                    after = nullptr;  // the general path says what is wrong
+                }
+            }
+            if (after != nullptr && after < bytes + n && class_of(*after) != PART) {
+                if (!run_set_add(*r.set, v, last)) {
                     r.text_line = r.line;
                     describe(
                         r.failure, TARGET_NO_MEMORY, r.line,

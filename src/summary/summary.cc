@@ -24,6 +24,33 @@ unsigned put_number(char* p, std::uint64_t x) {
     return n;
 }
 
+// The decimal text of 0 to 255, made by the compiler: an octet, or a
+// block's prefix, is one copy.
+struct octet_text {
+    char text[4];
+    unsigned len;
+};
+struct octet_texts {
+    octet_text of[256];
+};
+constexpr octet_texts make_octet_texts() {
+    octet_texts t{};
+    for (unsigned v = 0; v < 256; ++v) {
+        unsigned n = 0;
+        if (v >= 100) t.of[v].text[n++] = static_cast<char>('0' + v / 100);
+        if (v >= 10) t.of[v].text[n++] = static_cast<char>('0' + v / 10 % 10);
+        t.of[v].text[n++] = static_cast<char>('0' + v % 10);
+        t.of[v].len = n;
+    }
+    return t;
+}
+constexpr octet_texts OCTETS = make_octet_texts();
+
+unsigned put_octet(char* p, unsigned v) {
+    std::memcpy(p, OCTETS.of[v].text, 4);
+    return OCTETS.of[v].len;
+}
+
 void write_item(summary_writer& w, ipv4_addr a, char between, std::uint64_t b) {
     char* p = out_reserve(*w.out);
     p += render_address(p, a, w.format);
@@ -31,7 +58,7 @@ void write_item(summary_writer& w, ipv4_addr a, char between, std::uint64_t b) {
     if (between == '-')
         p += render_address(p, static_cast<ipv4_addr>(b), w.format);
     else
-        p += put_number<10>(p, b);
+        p += put_octet(p, static_cast<unsigned>(b));  // a prefix, 0 to 32
     *p++ = w.delimiter;
     out_commit(*w.out, p);
 }
@@ -82,11 +109,11 @@ unsigned render_address(char* p, ipv4_addr v, addr_format format) {
             break;
     }
     unsigned n = 0;
-    for (int shift = 24; shift >= 0; shift -= 8) {
-        n += put_number<10>(p + n, (v >> shift) & 0xff);
-        if (shift != 0) p[n++] = '.';
+    for (int shift = 24; shift > 0; shift -= 8) {
+        n += put_octet(p + n, (v >> shift) & 0xff);
+        p[n++] = '.';
     }
-    return n;
+    return n + put_octet(p + n, v & 0xff);
 }
 
 summary_writer summary_start(summary_mode mode, addr_format format, char delimiter,
