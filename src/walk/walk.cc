@@ -48,6 +48,9 @@ constexpr unsigned PREFIX_SLOT = WALK_PREFIX_SLOT;
 constexpr unsigned MAX_CHUNK = WALK_MAX_CHUNK;
 constexpr int FIXED_OCTETS = 3;  // octets shared by a /24, tested once per /24
 constexpr unsigned SPAN = 256;   // positions rendered per output reservation
+// The shortest part of a chunk copied from its image: shorter ones cost
+// less address by address than a new image would.
+constexpr std::uint64_t MIN_PART = 64;
 
 // The chunks that are /24s: a chunk of this size starts at a multiple of it,
 // so its last-octet layout under -e is the same for every chunk and one
@@ -163,10 +166,13 @@ void build_image(walk_state& r, const char* keyed, unsigned len, unsigned key_le
     ++r.counters.images_built;
 }
 
-// Writes the whole chunk whose prefix is given, from the image. Requires a
-// non-empty prefix and, when masked, a chunk that is a /24.
+// Writes positions first to last of the chunk whose prefix is given, from
+// the image: the whole chunk, or (unmasked only, where every position has
+// its line) the lines of a part of it. Requires a non-empty prefix and, when
+// masked, a whole chunk that is a /24.
 template <bool masked>
-void render_chunk(walk_state& r, const char* prefix, unsigned len, out_buffer& out) {
+void render_chunk(walk_state& r, const char* prefix, unsigned len, unsigned first, unsigned last,
+                  out_buffer& out) {
     char keyed[PREFIX_SLOT];
     std::memcpy(keyed, prefix, sizeof keyed);
     const digit_places at = last_digits(r.how, prefix, len);
@@ -180,10 +186,19 @@ void render_chunk(walk_state& r, const char* prefix, unsigned len, out_buffer& o
     const unsigned key_len = len | (masked ? WALK_MASKED_KEY : 0);
     if (r.image.key_len != key_len || std::memcmp(r.image.key, keyed, sizeof keyed) != 0)
         build_image(r, keyed, len, key_len, masked);
+    // Line i starts after i prefixes and the cells before it (a part is
+    // never masked; a whole chunk is the whole image).
+    const bool whole = first == 0 && last == r.how.chunk - 1;
+    const std::size_t from = whole ? 0 : std::size_t{first} * len + r.cells_before[first];
+    const std::size_t to =
+        whole ? r.image.len : std::size_t{last + 1} * len + r.cells_before[last + 1];
     char* p = out_reserve(out);
-    r.blend(p, r.image.text, r.image.len, r.marks, tens, units);
-    out_commit(out, p + r.image.len);
-    ++r.counters.chunks_copied;
+    r.blend(p, r.image.text + from, to - from, r.marks, tens, units);
+    out_commit(out, p + (to - from));
+    if (whole)
+        ++r.counters.chunks_copied;
+    else
+        ++r.counters.parts_copied;
 }
 
 // Writes v, v + step, ... up to last; returns the first value past last.
@@ -204,8 +219,17 @@ std::uint64_t render_run(walk_state& r, std::uint64_t v, std::uint64_t last, std
         const unsigned prefix_len =
             put_prefix(r.how, prefix, static_cast<std::uint32_t>(chunk_base));
         if (images && v == chunk_base && last_pos == r.how.chunk - 1 && prefix_len != 0) {
-            render_chunk<masked>(r, prefix, prefix_len, out);
+            render_chunk<masked>(r, prefix, prefix_len, 0, r.how.chunk - 1, out);
             v = chunk_base + r.how.chunk;
+            continue;
+        }
+        // A long part of a chunk, as a list's runs leave between excludes:
+        // its lines of the image (masked images have no line per position).
+        const std::uint64_t from_pos = v - chunk_base;
+        if (!masked && images && prefix_len != 0 && last_pos - from_pos + 1 >= MIN_PART) {
+            render_chunk<masked>(r, prefix, prefix_len, static_cast<unsigned>(from_pos),
+                                 static_cast<unsigned>(last_pos), out);
+            v = chunk_base + last_pos + 1;
             continue;
         }
         const walk_cell* cells =
@@ -250,10 +274,14 @@ void walk_prepare(walk_state& r, const walk_options& options, blend_fn pass) {
     r.options = options;
     r.counters = {};
     r.how = format_row_of(options.format);
+    std::uint32_t before = 0;
     for (unsigned i = 0; i < r.how.chunk; ++i) {
         set_cell(r.lead[i], i, r.how.base, 1, delimiter);
         set_cell(r.follow[i], i, r.how.base, r.how.cell_width, delimiter);
+        r.cells_before[i] = before;
+        before += r.follow[i].len;
     }
+    r.cells_before[r.how.chunk] = before;
     if (options.exclude != nullptr) build_exclude_lookup(*options.exclude, r.lookup);
     for (unsigned d = 0; d < 256; ++d)
         r.keep[d] = options.exclude != nullptr && r.lookup.hit[3][d] ? 0 : ~std::uint32_t{0};

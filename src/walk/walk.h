@@ -20,10 +20,12 @@ struct walk_options {
     const exclude_table* exclude = nullptr;
 };
 
-// What the fast walk did: images built and whole chunks copied from them.
+// What the fast walk did: images built, and whole chunks and long parts of
+// chunks copied from them.
 struct walk_counters {
     std::uint64_t images_built = 0;
     std::uint64_t chunks_copied = 0;
+    std::uint64_t parts_copied = 0;  // long parts of chunks, lines of an image
 };
 
 inline constexpr unsigned WALK_MAX_PREFIX = 12;  // "255.255.255."; "ffffff", "4294967" are shorter
@@ -58,8 +60,9 @@ struct walk_state {
     exclude_lookup lookup;
     walk_cell lead[WALK_MAX_CHUNK];    // in the chunk holding 0: no prefix, no leading zeros
     walk_cell follow[WALK_MAX_CHUNK];  // after a prefix: zero-padded to the cell width
-    std::uint32_t keep[256];           // by last octet: all ones, or 0 where -e leaves it out
-    sentinels marks;                   // for this run's delimiter
+    std::uint32_t cells_before[WALK_MAX_CHUNK + 1];  // follow's lengths before each position
+    std::uint32_t keep[256];  // by last octet: all ones, or 0 where -e leaves it out
+    sentinels marks;          // for this run's delimiter
     blend_fn blend;
     walk_image image;
 };

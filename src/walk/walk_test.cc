@@ -184,6 +184,36 @@ TEST(WalkRange, WholeChunksComeFromImages) {
     }
 }
 
+// Long parts of chunks, as runs between excludes leave them, come from the
+// image too, unmasked; short ones and masked ones go address by address.
+TEST(WalkRange, LongPartsOfChunksComeFromImages) {
+    const struct {
+        addr_format format;
+        const char* pattern;
+        ipv4_addr start, end;
+        std::uint64_t chunks, parts;
+    } cases[] = {
+        {FMT_DOT, nullptr, 0x0a0b0005u, 0x0a0b02fau, 1, 2},  // 251 + 256 + 251
+        {FMT_DOT, nullptr, 0x0a0b00c1u, 0x0a0b0140u, 0, 1},  // 63, then 65
+        {FMT_DOT, nullptr, 0x0a0b0010u, 0x0a0b0050u, 0, 1},  // 65 inside one chunk
+        {FMT_DOT, nullptr, 0x0a0b0010u, 0x0a0b004eu, 0, 0},  // 63
+        {FMT_DOT, "...5", 0x0a0b0005u, 0x0a0b02fau, 1, 0},   // masked: whole chunks only
+        {FMT_HEX, nullptr, 0x0a0b0005u, 0x0a0b02fau, 1, 2},
+        {FMT_DEC, nullptr, 1000100u, 1002950u, 1, 2},  // 900 + 1000 + 951
+    };
+    for (const auto& tc : cases) {
+        for (const int delimiter : {10, 0, 1, 2}) {
+            exclude_table table;
+            const walk_options s = options_of(tc.format, delimiter, 1, tc.pattern, table);
+            walk_counters seen;
+            const std::string fast = capture_walk(s, tc.start, tc.end, blend_pass(), &seen);
+            EXPECT_EQ(seen.chunks_copied, tc.chunks) << tc.start;
+            EXPECT_EQ(seen.parts_copied, tc.parts) << tc.start;
+            EXPECT_TRUE(fast == capture_plain(s, tc.start, tc.end)) << tc.start;
+        }
+    }
+}
+
 // One prepared state serves many ranges in a row, as a list of runs is
 // walked: the image carries over where the key allows, and the bytes are
 // those of the ranges walked one by one; each walk says where it stopped.
