@@ -170,9 +170,9 @@ void build_image(walk_state& r, const char* keyed, unsigned len, unsigned key_le
 // the image: the whole chunk, or (unmasked only, where every position has
 // its line) the lines of a part of it. Requires a non-empty prefix and, when
 // masked, a whole chunk that is a /24.
-template <bool masked>
-void render_chunk(walk_state& r, const char* prefix, unsigned len, unsigned first, unsigned last,
-                  out_buffer& out) {
+template <bool masked, bool part>
+[[gnu::always_inline]] inline void render_chunk(walk_state& r, const char* prefix, unsigned len,
+                                                unsigned first, unsigned last, out_buffer& out) {
     char keyed[PREFIX_SLOT];
     std::memcpy(keyed, prefix, sizeof keyed);
     const digit_places at = last_digits(r.how, prefix, len);
@@ -186,19 +186,19 @@ void render_chunk(walk_state& r, const char* prefix, unsigned len, unsigned firs
     const unsigned key_len = len | (masked ? WALK_MASKED_KEY : 0);
     if (r.image.key_len != key_len || std::memcmp(r.image.key, keyed, sizeof keyed) != 0)
         build_image(r, keyed, len, key_len, masked);
-    // Line i starts after i prefixes and the cells before it (a part is
-    // never masked; a whole chunk is the whole image).
-    const bool whole = first == 0 && last == r.how.chunk - 1;
-    const std::size_t from = whole ? 0 : std::size_t{first} * len + r.cells_before[first];
-    const std::size_t to =
-        whole ? r.image.len : std::size_t{last + 1} * len + r.cells_before[last + 1];
-    char* p = out_reserve(out);
-    r.blend(p, r.image.text + from, to - from, r.marks, tens, units);
-    out_commit(out, p + (to - from));
-    if (whole)
-        ++r.counters.chunks_copied;
-    else
+    // A whole chunk is the whole image; a part (never masked) its lines from
+    // first to last, line i after i prefixes and the cells before it.
+    std::size_t from = 0, n = r.image.len;
+    if constexpr (part) {
+        from = std::size_t{first} * len + r.cells_before[first];
+        n = std::size_t{last + 1} * len + r.cells_before[last + 1] - from;
         ++r.counters.parts_copied;
+    } else {
+        ++r.counters.chunks_copied;
+    }
+    char* p = out_reserve(out);
+    r.blend(p, r.image.text + from, n, r.marks, tens, units);
+    out_commit(out, p + n);
 }
 
 // Writes v, v + step, ... up to last; returns the first value past last.
@@ -219,7 +219,7 @@ std::uint64_t render_run(walk_state& r, std::uint64_t v, std::uint64_t last, std
         const unsigned prefix_len =
             put_prefix(r.how, prefix, static_cast<std::uint32_t>(chunk_base));
         if (images && v == chunk_base && last_pos == r.how.chunk - 1 && prefix_len != 0) {
-            render_chunk<masked>(r, prefix, prefix_len, 0, r.how.chunk - 1, out);
+            render_chunk<masked, false>(r, prefix, prefix_len, 0, r.how.chunk - 1, out);
             v = chunk_base + r.how.chunk;
             continue;
         }
@@ -227,8 +227,8 @@ std::uint64_t render_run(walk_state& r, std::uint64_t v, std::uint64_t last, std
         // its lines of the image (masked images have no line per position).
         const std::uint64_t from_pos = v - chunk_base;
         if (!masked && images && prefix_len != 0 && last_pos - from_pos + 1 >= MIN_PART) {
-            render_chunk<masked>(r, prefix, prefix_len, static_cast<unsigned>(from_pos),
-                                 static_cast<unsigned>(last_pos), out);
+            render_chunk<false, true>(r, prefix, prefix_len, static_cast<unsigned>(from_pos),
+                                      static_cast<unsigned>(last_pos), out);
             v = chunk_base + last_pos + 1;
             continue;
         }
