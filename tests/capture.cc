@@ -8,6 +8,28 @@
 
 namespace vozad_test {
 
+int make_scratch_file(const char* name) {
+#if defined(__linux__) && !defined(VOZAD_FORCE_FALLBACKS)
+    return memfd_create(name, 0);
+#else
+    (void)name;
+    char path[] = "/tmp/vozad_scratch_XXXXXX";
+    const int fd = mkstemp(path);
+    if (fd >= 0) unlink(path);
+    return fd;
+#endif
+}
+
+void make_cloexec_pipe(int fds[2]) {
+#if defined(__linux__) && !defined(VOZAD_FORCE_FALLBACKS)
+    if (pipe2(fds, O_CLOEXEC) != 0) std::abort();
+#else
+    if (pipe(fds) != 0) std::abort();
+    for (int i = 0; i < 2; ++i)
+        if (fcntl(fds[i], F_SETFD, FD_CLOEXEC) != 0) std::abort();
+#endif
+}
+
 std::string file_contents(int fd) {
     std::string bytes;
     char chunk[65536];
@@ -27,7 +49,7 @@ std::string file_contents(const std::string& path) {
 
 namespace {
 int memory_file() {
-    static const int fd = memfd_create("walk", 0);
+    static const int fd = make_scratch_file("walk");
     return fd;
 }
 vozad::out_buffer out;

@@ -8,6 +8,15 @@
 
 namespace vozad_test {
 
+// A file that lives in memory or in /tmp, already unlinked, open for reading
+// and writing: memfd_create where it is, mkstemp elsewhere (or when the
+// fallbacks are forced). -1 when neither works.
+int make_scratch_file(const char* name);
+
+// pipe2(O_CLOEXEC), or pipe and FD_CLOEXEC where pipe2 is missing (or the
+// fallbacks are forced). Aborts on failure.
+void make_cloexec_pipe(int fds[2]);
+
 // Every byte of the file behind fd, read from its start.
 std::string file_contents(int fd);
 

@@ -51,12 +51,12 @@ run_result run_program(const std::vector<std::string>& argv, const run_options& 
     int err_pipe[2];
     if (options.where == stdout_to::socket) {
         if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, out_pair) != 0) std::abort();
-    } else if (pipe2(out_pair, O_CLOEXEC) != 0) {
-        std::abort();
+    } else {
+        make_cloexec_pipe(out_pair);
     }
-    if (pipe2(err_pipe, O_CLOEXEC) != 0) std::abort();
+    make_cloexec_pipe(err_pipe);
     int in_pipe[2] = {-1, -1};  // standard input, when the run is given one
-    if (options.give_input && pipe2(in_pipe, O_CLOEXEC) != 0) std::abort();
+    if (options.give_input) make_cloexec_pipe(in_pipe);
     if (options.nonblocking &&
         fcntl(out_pair[1], F_SETFL, fcntl(out_pair[1], F_GETFL) | O_NONBLOCK) != 0)
         std::abort();

@@ -1,6 +1,7 @@
 #include "out/out_buffer.h"
 
 #include <poll.h>
+#include <sys/select.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,10 +18,25 @@ ssize_t system_write(int fd, const void* bytes, std::size_t n) {
     return write(fd, bytes, n);
 }
 
+#if defined(__APPLE__) || defined(VOZAD_FORCE_FALLBACKS)
+// macOS's poll cannot wait on a terminal; select can, everywhere.
+int system_wait(int fd, int timeout_ms) {
+    if (fd < 0 || fd >= FD_SETSIZE) {
+        errno = EBADF;
+        return -1;
+    }
+    fd_set writable;
+    FD_ZERO(&writable);
+    FD_SET(fd, &writable);
+    timeval limit = {timeout_ms / 1000, (timeout_ms % 1000) * 1000};
+    return select(fd + 1, nullptr, &writable, nullptr, timeout_ms < 0 ? nullptr : &limit);
+}
+#else
 int system_wait(int fd, int timeout_ms) {
     pollfd p = {fd, POLLOUT, 0};
     return poll(&p, 1, timeout_ms);
 }
+#endif
 
 // A gone reader: a pipe says EPIPE, a socket may say ECONNRESET first (its
 // reader closed with bytes unread), and a shut-down socket says EPIPE without

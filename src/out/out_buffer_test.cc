@@ -23,7 +23,7 @@ using vozad_test::file_contents;
 
 TEST(OutBuffer, KeepsEveryByteAcrossFlushes) {
     static out_buffer out;
-    out.fd = memfd_create("out", 0);
+    out.fd = vozad_test::make_scratch_file("out");
     ASSERT_GE(out.fd, 0);
     std::string expected;
     for (int i = 0; i < 40000; ++i) {
@@ -55,7 +55,7 @@ TEST(OutBufferDeathTest, AFailedWriteEndsWithStatusOne) {
 // offset it starts from and however the bytes arrive.
 TEST(OutBuffer, WritesWholePagesOfWhereTheyLand) {
     static out_buffer out;
-    const int fd = memfd_create("out", 0);
+    const int fd = vozad_test::make_scratch_file("out");
     ASSERT_GE(fd, 0);
     const std::string head(1000, 'h');
     ASSERT_EQ(write(fd, head.data(), head.size()), 1000);

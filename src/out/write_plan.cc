@@ -20,7 +20,9 @@ write_facts gather_write_facts(int fd) {
             facts.kind = WRITE_PIPE;
         }
     }
-#ifdef F_GETPIPE_SZ
+// Linux's own; elsewhere (and with the fallbacks forced) a pipe of unknown
+// capacity gets OUT_OTHER_WRITE.
+#if defined(F_GETPIPE_SZ) && !defined(VOZAD_FORCE_FALLBACKS)
     if (facts.kind == WRITE_PIPE) {
         const int capacity = fcntl(fd, F_GETPIPE_SZ);
         if (capacity > 0) facts.pipe_capacity = static_cast<std::size_t>(capacity);

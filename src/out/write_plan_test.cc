@@ -99,6 +99,17 @@ TEST(PlanWrites, FromTheFactsAlone) {
     }
 }
 
+// What the probe learns of a pipe the kernel gave this capacity: nothing
+// where it does not ask (the portable path).
+std::size_t asked_capacity(int capacity) {
+#ifdef VOZAD_FORCE_FALLBACKS
+    (void)capacity;
+    return 0;
+#else
+    return static_cast<std::size_t>(capacity);
+#endif
+}
+
 // A descriptor of each kind stdout can be, and what the system is asked:
 // every expectation is the kernel's own answer (the capacity it gave a
 // pipe, the page size), so the table holds with 4 KiB and 64 KiB pages.
@@ -137,8 +148,8 @@ TEST(GatherWriteFacts, SeesWhatTheDescriptorIs) {
         {"file", plain, WRITE_FILE, 0, 0, 1000, false},
         {"file under O_APPEND", appending, WRITE_FILE, 0, 0, 1000, true},
         {"file at 600", seeked, WRITE_FILE, 0, 600, 1000, false},
-        {"small pipe", small_pipe[1], WRITE_PIPE, static_cast<std::size_t>(small), 0, 0, false},
-        {"1 MiB pipe", large_pipe[1], WRITE_PIPE, static_cast<std::size_t>(large), 0, 0, false},
+        {"small pipe", small_pipe[1], WRITE_PIPE, asked_capacity(small), 0, 0, false},
+        {"1 MiB pipe", large_pipe[1], WRITE_PIPE, asked_capacity(large), 0, 0, false},
         {"socket", sockets[0], WRITE_OTHER, 0, 0, 0, false},
         {"/dev/null", null, WRITE_OTHER, 0, 0, 0, false},
         {"closed", closed, WRITE_OTHER, 0, 0, 0, false},
