@@ -19,11 +19,11 @@ vozad::out_buffer out;
 vozad::walk_state state;
 vozad::run_set include, exclude;
 
-double best_time(const vozad::share_spec& spec, int runs) {
+double best_time(const vozad::share_request& request, int runs) {
     double best = 1e9;
     for (int i = 0; i < runs; ++i) {
         const auto t0 = std::chrono::steady_clock::now();
-        if (!vozad::write_share(spec, -1, state, include, exclude, out)) std::abort();
+        if (!vozad::write_share(request, -1, state, include, exclude, out)) std::abort();
         vozad::out_flush(out);
         const double t =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
@@ -44,10 +44,10 @@ int main(int argc, char** argv) {
         return 1;
     vozad::walk_options options;
     vozad::walk_prepare(state, options);
-    vozad::share_spec whole;
+    vozad::share_request whole;
     whole.shuffle = true;
     whole.seed = 1;
-    vozad::share_spec shard = whole;
+    vozad::share_request shard = whole;
     shard.shard_n = 64;
     // Interleaved, so other load falls on both alike.
     double w = 1e9, s = 1e9;

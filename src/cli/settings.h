@@ -27,7 +27,7 @@ struct run_settings {
     const char* output_by = nullptr;  // the option that chose -c or the summary
     run_set include;                  // targets, the operands' range added last
     run_set exclude;
-    share_spec share;                  // --shuffle, --seed, --shard, --skip, --limit
+    share_request share;               // --shuffle, --seed, --shard, --skip, --limit
     bool seeded = false;               // --seed was given
     const char* share_by = nullptr;    // the first of those five met
     const char* needs_seed = nullptr;  // --shard or --skip, which a shuffle must seed

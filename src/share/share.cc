@@ -85,17 +85,18 @@ void write_count(std::uint64_t m, const walk_options& options, out_buffer& out) 
 
 // The share where the list's positions are known: m addresses, the j-th at
 // order position shard_k - 1 + (skip + j) * shard_n.
-void write_known(const share_spec& spec, int summary, walk_state& state, const run_set& include,
-                 const run_set& exclude, const position_list& list, out_buffer& out) {
+void write_known(const share_request& request, int summary, walk_state& state,
+                 const run_set& include, const run_set& exclude, const position_list& list,
+                 out_buffer& out) {
     const walk_options& options = state.options;
-    const std::uint64_t n = list.n, k = spec.shard_k - 1, stride = spec.shard_n;
+    const std::uint64_t n = list.n, k = request.shard_k - 1, stride = request.shard_n;
     const std::uint64_t in_shard = n > k ? (n - k - 1) / stride + 1 : 0;
-    const std::uint64_t left = in_shard > spec.skip ? in_shard - spec.skip : 0;
-    const std::uint64_t m = left < spec.limit ? left : spec.limit;
+    const std::uint64_t left = in_shard > request.skip ? in_shard - request.skip : 0;
+    const std::uint64_t m = left < request.limit ? left : request.limit;
     if (summary == SUMMARY_COUNT) return write_count(m, options, out);
     if (m == 0) return;
-    const std::uint64_t first = k + spec.skip * stride;
-    if (!spec.shuffle && stride == 1) {
+    const std::uint64_t first = k + request.skip * stride;
+    if (!request.shuffle && stride == 1) {
         // Consecutive positions: the walk itself, cut to the share's ends.
         const ipv4_addr from = address_at(list, first), to = address_at(list, first + m - 1);
         if (summary >= 0)
@@ -116,13 +117,13 @@ void write_known(const share_spec& spec, int summary, walk_state& state, const r
         return;
     }
     const address_writer put = writer_for(options);
-    const permutation order = make_permutation(n, spec.seed);
+    const permutation order = make_permutation(n, request.seed);
     const bool one_run = list.count == 1 && !list.masked;
     const std::uint64_t base = list.runs[0].first;
     std::uint64_t at[BATCH];
     for (std::uint64_t j = 0; j < m; j += BATCH) {
         const std::size_t c = m - j < BATCH ? static_cast<std::size_t>(m - j) : BATCH;
-        if (spec.shuffle) {
+        if (request.shuffle) {
             permute_batch(order, first + j * stride, stride, c, at);
         } else {
             for (std::size_t t = 0; t < c; ++t) at[t] = first + (j + t) * stride;
@@ -140,50 +141,51 @@ void write_known(const share_spec& spec, int summary, walk_state& state, const r
 
 // The share of a list whose positions are found only by walking it, in the
 // walk's order.
-void write_walked(const share_spec& spec, int summary, const walk_state& state,
+void write_walked(const share_request& request, int summary, const walk_state& state,
                   const run_set& include, const run_set& exclude, out_buffer& out) {
     const walk_options& options = state.options;
     const exclude_lookup* lookup = options.exclude != nullptr ? &state.lookup : nullptr;
-    const std::uint64_t k = spec.shard_k - 1, stride = spec.shard_n;
+    const std::uint64_t k = request.shard_k - 1, stride = request.shard_n;
     std::uint64_t position = 0, taken = 0;
     summary_writer w =
         summary_start(summary >= 0 ? static_cast<summary_mode>(summary) : SUMMARY_COUNT,
                       options.format, options.delimiter, out);
     const address_writer put = writer_for(options);
-    if (spec.limit == 0) {
+    if (request.limit == 0) {
         if (summary >= 0) summary_finish(w);
         return;
     }
     visit_walk(include, exclude, options.step, lookup, [&](ipv4_addr v) {
         const std::uint64_t p = position++;
-        if (p < k || (p - k) % stride != 0 || (p - k) / stride < spec.skip) return true;
+        if (p < k || (p - k) % stride != 0 || (p - k) / stride < request.skip) return true;
         if (summary >= 0) {
             summary_add(w, v, v);
         } else {
             char* at = out_reserve(out);
             out_commit(out, put.put(at, v));
         }
-        return ++taken < spec.limit;
+        return ++taken < request.limit;
     });
     if (summary >= 0) summary_finish(w);
 }
 
 }  // namespace
 
-bool share_is_whole(const share_spec& spec) {
-    return !spec.shuffle && spec.shard_n == 1 && spec.skip == 0 && spec.limit == UINT64_MAX;
+bool share_is_whole(const share_request& request) {
+    return !request.shuffle && request.shard_n == 1 && request.skip == 0 &&
+           request.limit == UINT64_MAX;
 }
 
-bool write_share(const share_spec& spec, int summary, walk_state& state, const run_set& include,
-                 const run_set& exclude, out_buffer& out) {
+bool write_share(const share_request& request, int summary, walk_state& state,
+                 const run_set& include, const run_set& exclude, out_buffer& out) {
     const walk_options& options = state.options;
     if (!positions_known(options.step, options.exclude, exclude)) {
-        write_walked(spec, summary, state, include, exclude, out);
+        write_walked(request, summary, state, include, exclude, out);
         return true;
     }
     const bool built =
         build_position_list(positions, include, exclude, options.step, options.exclude);
-    if (built) write_known(spec, summary, state, include, exclude, positions, out);
+    if (built) write_known(request, summary, state, include, exclude, positions, out);
     free_position_list(positions);
     return built;
 }

@@ -11,7 +11,7 @@ namespace vozad {
 // Which share of the list, in which order: the list's positions in the
 // walk's order or shuffled; of those, the positions p with p mod shard_n ==
 // shard_k - 1; of those, all but the first skip, at most limit.
-struct share_spec {
+struct share_request {
     bool shuffle = false;
     std::uint64_t seed = 0;
     std::uint64_t shard_k = 1, shard_n = 1;  // 1 <= shard_k <= shard_n <= 2^32
@@ -19,8 +19,8 @@ struct share_spec {
     std::uint64_t limit = UINT64_MAX;
 };
 
-// Whether the spec takes the whole list in the walk's order.
-bool share_is_whole(const share_spec& spec);
+// Whether the request takes the whole list in the walk's order.
+bool share_is_whole(const share_request& request);
 
 // Appends the share of the list walk_set writes for these sets (merged),
 // walk_options and state (prepared with them): its addresses (summary -1),
@@ -29,7 +29,7 @@ bool share_is_whole(const share_spec& spec);
 // are known without walking (positions_known); elsewhere the walk is taken
 // address by address, and a shuffle is refused by the caller. False when
 // memory ran out, before anything was written.
-[[nodiscard]] bool write_share(const share_spec& spec, int summary, walk_state& state,
+[[nodiscard]] bool write_share(const share_request& request, int summary, walk_state& state,
                                const run_set& include, const run_set& exclude, out_buffer& out);
 
 }  // namespace vozad

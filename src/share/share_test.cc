@@ -16,30 +16,30 @@
 namespace vozad {
 namespace {
 
-std::string shared(const share_spec& spec, int summary, const walk_options& options,
+std::string shared(const share_request& request, int summary, const walk_options& options,
                    const run_set& include, const run_set& exclude) {
     static walk_state state;
     walk_prepare(state, options);
     return vozad_test::capture_output([&](out_buffer& out) {
-        EXPECT_TRUE(write_share(spec, summary, state, include, exclude, out));
+        EXPECT_TRUE(write_share(request, summary, state, include, exclude, out));
     });
 }
 
 // The share by its definition: the list in its order (the walk's, or
 // position permute(i) at i), every shard_n-th from shard_k, skip, limit.
-std::vector<std::uint32_t> model_share(const share_spec& spec,
+std::vector<std::uint32_t> model_share(const share_request& request,
                                        const std::vector<std::uint32_t>& list) {
     std::vector<std::uint32_t> order = list;
-    if (spec.shuffle && !list.empty()) {
-        const permutation p = make_permutation(list.size(), spec.seed);
+    if (request.shuffle && !list.empty()) {
+        const permutation p = make_permutation(list.size(), request.seed);
         for (std::size_t i = 0; i < list.size(); ++i)
             order[i] = list[static_cast<std::size_t>(permute(p, i))];
     }
     std::vector<std::uint32_t> share;
     std::uint64_t j = 0;
-    for (std::uint64_t q = spec.shard_k - 1; q < order.size(); q += spec.shard_n, ++j) {
-        if (j < spec.skip) continue;
-        if (share.size() >= spec.limit) break;
+    for (std::uint64_t q = request.shard_k - 1; q < order.size(); q += request.shard_n, ++j) {
+        if (j < request.skip) continue;
+        if (share.size() >= request.limit) break;
         share.push_back(order[static_cast<std::size_t>(q)]);
     }
     return share;
@@ -56,26 +56,30 @@ TEST(WriteShare, MatchesTheModel) {
         random_model_case(rng, c);
         model_sets(rng, c, include, exclude);
         const bool known = positions_known(c.options.step, c.options.exclude, exclude);
-        share_spec spec;
-        spec.shuffle = known && rng() % 2 == 0;
-        spec.seed = rng();
-        spec.shard_n = strides[rng() % 7];
-        spec.shard_k = 1 + rng() % spec.shard_n;
-        spec.skip = rng() % 3 == 0 ? rng() % 500 : 0;
-        if (rng() % 2) spec.limit = rng() % 3000;
+        share_request request;
+        request.shuffle = known && rng() % 2 == 0;
+        request.seed = rng();
+        request.shard_n = strides[rng() % 7];
+        request.shard_k = 1 + rng() % request.shard_n;
+        request.skip = rng() % 3 == 0 ? rng() % 500 : 0;
+        if (rng() % 2) request.limit = rng() % 3000;
         const std::vector<std::uint32_t> list = model_list(c);
-        const std::vector<std::uint32_t> want = model_share(spec, list);
+        const std::vector<std::uint32_t> expected = model_share(request, list);
         const std::string label =
-            describe(c) + " shuffle " + std::to_string(spec.shuffle) + " shard " +
-            std::to_string(spec.shard_k) + "/" + std::to_string(spec.shard_n) + " skip " +
-            std::to_string(spec.skip) + " limit " + std::to_string(spec.limit);
-        ASSERT_EQ(shared(spec, -1, c.options, include, exclude), model_bytes(c, want)) << label;
-        ASSERT_EQ(shared(spec, SUMMARY_COUNT, c.options, include, exclude), model_count(c, want))
+            describe(c) + " shuffle " + std::to_string(request.shuffle) + " shard " +
+            std::to_string(request.shard_k) + "/" + std::to_string(request.shard_n) + " skip " +
+            std::to_string(request.skip) + " limit " + std::to_string(request.limit);
+        ASSERT_EQ(shared(request, -1, c.options, include, exclude), model_bytes(c, expected))
             << label;
-        if (spec.shuffle) continue;  // blocks and ranges have no order to share
-        ASSERT_EQ(shared(spec, SUMMARY_RANGES, c.options, include, exclude), model_ranges(c, want))
+        ASSERT_EQ(shared(request, SUMMARY_COUNT, c.options, include, exclude),
+                  model_count(c, expected))
             << label;
-        ASSERT_EQ(shared(spec, SUMMARY_CIDRS, c.options, include, exclude), model_cidrs(c, want))
+        if (request.shuffle) continue;  // blocks and ranges have no order to share
+        ASSERT_EQ(shared(request, SUMMARY_RANGES, c.options, include, exclude),
+                  model_ranges(c, expected))
+            << label;
+        ASSERT_EQ(shared(request, SUMMARY_CIDRS, c.options, include, exclude),
+                  model_cidrs(c, expected))
             << label;
     }
 }
@@ -94,12 +98,12 @@ TEST(WriteShare, ShardsPartitionTheList) {
     for (const std::uint64_t shards : {1u, 2u, 3u, 64u, 999u, 1000u, 1001u, 5000u, 70000u}) {
         std::vector<std::string> all;
         for (std::uint64_t k = 1; k <= shards; ++k) {
-            share_spec spec;
-            spec.shuffle = true;
-            spec.seed = 99;
-            spec.shard_k = k;
-            spec.shard_n = shards;
-            const std::string part = shared(spec, -1, options, include, exclude);
+            share_request request;
+            request.shuffle = true;
+            request.seed = 99;
+            request.shard_k = k;
+            request.shard_n = shards;
+            const std::string part = shared(request, -1, options, include, exclude);
             for (std::size_t at = 0, comma; (comma = part.find(',', at)) != std::string::npos;
                  at = comma + 1)
                 all.push_back(part.substr(at, comma - at));
