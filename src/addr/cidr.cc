@@ -35,10 +35,9 @@ block_parts split_block(std::string_view operand) {
 
 ipv4_addr cidr_block_end(ipv4_addr base, int prefix) {
     if (static_cast<unsigned>(prefix) > 32) fail_unprefixed(MSG_BAD_OFFSET);
-    // 64 bits so that a /0 never shifts a 32-bit value by 32 places.
-    const std::uint64_t size = std::uint64_t{1} << (32 - prefix);
-    if ((base & (size - 1)) != 0) fail_unprefixed(MSG_BAD_BOUNDARY);
-    return static_cast<ipv4_addr>(base + size - 1);
+    const ipv4_addr host = host_mask(static_cast<unsigned>(prefix));
+    if ((base & host) != 0) fail_unprefixed(MSG_BAD_BOUNDARY);
+    return base | host;
 }
 
 const char* range_to_cidr(ipv4_addr start, ipv4_addr end) {

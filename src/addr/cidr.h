@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 #include "addr/addr_text.h"
@@ -14,6 +15,12 @@ struct block_parts {
     std::string_view prefix;  // empty when the operand has no second piece
 };
 block_parts split_block(std::string_view operand);
+
+// The host bits of a block of this prefix (0 to 32): all ones for /0, none
+// for /32.
+constexpr ipv4_addr host_mask(unsigned prefix) {
+    return static_cast<ipv4_addr>((std::uint64_t{1} << (32 - prefix)) - 1);
+}
 
 // Returns the last address of the block base/prefix. A prefix outside 0..32 or
 // a base with host bits set is reported on standard error and ends the process

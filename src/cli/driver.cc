@@ -133,8 +133,7 @@ void read_file(run_set& set, const char* path) {
 
 void add_reserved(run_set& set) {
     for (const reserved_block& b : RESERVED_BLOCKS) {
-        const ipv4_addr host =
-            b.prefix == 0 ? ~ipv4_addr{0} : (ipv4_addr{1} << (32 - b.prefix)) - 1;
+        const ipv4_addr host = host_mask(static_cast<unsigned>(b.prefix));
         if (!run_set_add(set, b.base, b.base | host)) fail(MSG_NO_MEMORY);
     }
 }

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "set/stretches.h"
+
 namespace vozad {
 
 namespace {
@@ -72,29 +74,17 @@ bool build_position_list(position_list& l, const run_set& include, const run_set
         l.weight[3] = 1;
         for (int g = 2; g >= 0; --g) l.weight[g] = l.weight[g + 1] * l.below[g + 1][256];
     }
-    // The included runs less the excluded ones (at a step above 1 there are none).
+    // The included runs less the excluded ones (at a step above 1 there are
+    // none): the stretches of a walk at step 1 with nothing else left out.
     const std::size_t most = include.merged + exclude.merged;
     l.runs = static_cast<addr_run*>(std::malloc((most + 1) * sizeof(addr_run)));
     l.before = static_cast<std::uint64_t*>(std::malloc((most + 1) * sizeof(std::uint64_t)));
     if (l.runs == nullptr || l.before == nullptr) return false;
     l.count = 0;
-    std::size_t x = 0;
-    for (std::size_t i = 0; i < include.merged; ++i) {
-        std::uint64_t v = include.runs[i].first;
-        const std::uint64_t end = include.runs[i].last;
-        while (v <= end) {
-            while (x < exclude.merged && exclude.runs[x].last < v) ++x;
-            if (x < exclude.merged && exclude.runs[x].first <= v) {
-                v = std::uint64_t{exclude.runs[x].last} + 1;
-                continue;
-            }
-            std::uint64_t last = end;
-            if (x < exclude.merged && exclude.runs[x].first <= end)
-                last = exclude.runs[x].first - 1;
-            l.runs[l.count++] = {static_cast<ipv4_addr>(v), static_cast<ipv4_addr>(last)};
-            v = last + 1;
-        }
-    }
+    walk_stretches(include, exclude, 1, nullptr, [&](ipv4_addr v, ipv4_addr last) {
+        l.runs[l.count++] = {v, last};
+        return std::uint64_t{last} + 1;
+    });
     // Runs -e leaves empty stay: they take no positions.
     std::uint64_t n = 0;
     for (std::size_t i = 0; i < l.count; ++i) {

@@ -46,26 +46,31 @@ void walk_stretches(const run_set& include, const run_set& exclude, std::uint64_
     }
 }
 
-// Calls visit(v) for every address the walk over the sets writes, in order,
-// one at a time, while visit returns true: what a share of a list that
-// cannot be counted without walking it takes.
+// Calls visit(v) for every address the walk over the sets writes (from
+// `from` to `to`, as walk_stretches takes them), in order, one at a time,
+// while visit returns true: what a list that cannot be counted without
+// walking it takes.
 template <typename Visit>
 void visit_walk(const run_set& include, const run_set& exclude, std::uint64_t step,
-                const exclude_lookup* lookup, Visit&& visit) {
+                const exclude_lookup* lookup, Visit&& visit, ipv4_addr from = 0,
+                ipv4_addr to = 0xffffffffu) {
     bool more = true;
-    walk_stretches(include, exclude, step, lookup, [&](ipv4_addr start, ipv4_addr last) {
-        std::uint64_t v = start;
-        while (more && v <= last) {
-            auto current = static_cast<ipv4_addr>(v);
-            if (lookup != nullptr && exclusion_skip_fast(current, *lookup)) {
-                v = std::uint64_t{current} + step;
-                continue;
+    walk_stretches(
+        include, exclude, step, lookup,
+        [&](ipv4_addr start, ipv4_addr last) {
+            std::uint64_t v = start;
+            while (more && v <= last) {
+                auto current = static_cast<ipv4_addr>(v);
+                if (lookup != nullptr && exclusion_skip_fast(current, *lookup)) {
+                    v = std::uint64_t{current} + step;
+                    continue;
+                }
+                more = visit(current);
+                v += step;
             }
-            more = visit(current);
-            v += step;
-        }
-        return more ? v : std::uint64_t{last} + 1;
-    });
+            return more ? v : std::uint64_t{last} + 1;
+        },
+        from, to);
 }
 
 }  // namespace vozad

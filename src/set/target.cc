@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "addr/cidr.h"
+
 namespace vozad {
 
 namespace {
@@ -78,7 +80,7 @@ parsed_target parse_target(std::string_view text) {
     if (!all_digits(digits)) return {TARGET_BAD, 0, 0};
     const unsigned prefix = prefix_value(digits);
     if (prefix > 32) return {TARGET_BAD_PREFIX, 0, 0};
-    const ipv4_addr host = prefix == 0 ? ~ipv4_addr{0} : (ipv4_addr{1} << (32 - prefix)) - 1;
+    const ipv4_addr host = host_mask(prefix);
     if ((base.value & host) != 0) return {TARGET_HOST_BITS, 0, 0};
     return {TARGET_OK, base.value, base.value | host};
 }
@@ -195,11 +197,8 @@ bool target_reader_feed(target_reader& r, const char* bytes, std::size_t n) {
                 const unsigned prefix =
                     two ? unsigned(after[1] - '0') * 10 + unsigned(after[2] - '0')
                         : unsigned(after[1] - '0');
-                const ipv4_addr host =
-                    prefix == 0 ? ~ipv4_addr{0}
-                                : (ipv4_addr{1} << (32 - (prefix > 32 ? 32 : prefix))) - 1;
-                if (prefix <= 32 && (v & host) == 0) {
-                    last = v | host;
+                if (prefix <= 32 && (v & host_mask(prefix)) == 0) {
+                    last = v | host_mask(prefix);
                     after += two ? 3 : 2;
                 } else {
                     after = nullptr;  // the general path says what is wrong

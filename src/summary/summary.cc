@@ -183,6 +183,18 @@ void write_summary(summary_mode mode, const walk_options& options, const run_set
         build_exclude_lookup(*options.exclude, lookup);
         e = &lookup;
     }
+    if (e != nullptr && step > 1) {
+        // Stepping past -e's blocks: address by address, as the walk goes.
+        visit_walk(
+            include, exclude, step, e,
+            [&](ipv4_addr v) {
+                summary_add(sink, v, v);
+                return true;
+            },
+            from, to);
+        summary_finish(sink);
+        return;
+    }
     const octet_runs kept = e != nullptr ? kept_octets(lookup) : octet_runs{};
     walk_stretches(
         include, exclude, step, e,
@@ -197,28 +209,23 @@ void write_summary(summary_mode mode, const walk_options& options, const run_set
                 add_progression(sink, start, n, step);
                 return v + n * step;
             }
-            // As walk_range: the leading octets once per /24, the last by its mask.
+            // Step 1 under -e: the leading octets once per /24, then the runs
+            // of last octets -e leaves in.
             while (v <= last) {
                 auto current = static_cast<ipv4_addr>(v);
                 if (exclusion_skip_fast(current, lookup, 3)) {
-                    v = std::uint64_t{current} + step;
+                    v = std::uint64_t{current} + 1;
                     continue;
                 }
                 const std::uint64_t top = std::uint64_t{last} < (v | 0xffu) ? last : (v | 0xffu);
                 const std::uint64_t base = v & ~std::uint64_t{0xff};
-                if (step == 1) {
-                    for (unsigned k = 0; k < kept.n; ++k) {
-                        const std::uint64_t a = base + kept.from[k], b = base + kept.to[k];
-                        if (b < v || a > top) continue;
-                        summary_add(sink, static_cast<ipv4_addr>(a < v ? v : a),
-                                    static_cast<ipv4_addr>(b > top ? top : b));
-                    }
-                    v = top + 1;
-                } else {
-                    for (; v <= top; v += step)
-                        if (!lookup.hit[3][v & 0xff])
-                            summary_add(sink, static_cast<ipv4_addr>(v), static_cast<ipv4_addr>(v));
+                for (unsigned k = 0; k < kept.n; ++k) {
+                    const std::uint64_t a = base + kept.from[k], b = base + kept.to[k];
+                    if (b < v || a > top) continue;
+                    summary_add(sink, static_cast<ipv4_addr>(a < v ? v : a),
+                                static_cast<ipv4_addr>(b > top ? top : b));
                 }
+                v = top + 1;
             }
             return v;
         },
