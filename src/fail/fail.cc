@@ -39,8 +39,7 @@ void fail_quoted(const char* where, const char* text, std::string_view quoted, b
 }
 
 void fail_system(const char* text, const char* subject, int error) {
-    std::fprintf(stderr, "%s: %s%s%s: %s\n", name, text, *subject != '\0' ? " " : "", subject,
-                 std::strerror(error));
+    std::fprintf(stderr, "%s: %s %s: %s\n", name, text, subject, std::strerror(error));
     fail_quietly();
 }
 

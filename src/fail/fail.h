@@ -21,8 +21,8 @@ const char* fail_name();
 [[noreturn]] void fail_quoted(const char* where, const char* text, std::string_view quoted,
                               bool cut);
 
-// Writes "NAME: TEXT SUBJECT: REASON\n" ("NAME: TEXT: REASON" for an empty
-// subject), REASON being strerror(error), and ends with status 1.
+// Writes "NAME: TEXT SUBJECT: REASON\n", REASON being strerror(error), and
+// ends with status 1.
 [[noreturn]] void fail_system(const char* text, const char* subject, int error);
 
 // Writes "NAME: OPTION TEXT\n" and ends with status 1.

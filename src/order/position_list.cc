@@ -103,25 +103,6 @@ ipv4_addr address_at(const position_list& l, std::uint64_t p) {
     return static_cast<ipv4_addr>(l.runs[i].first + k * l.step);
 }
 
-std::uint64_t position_from(const position_list& l, std::uint64_t v) {
-    // The first run that ends at or after v.
-    std::size_t lo = 0, hi = l.count;
-    while (lo < hi) {
-        const std::size_t mid = lo + (hi - lo) / 2;
-        if (l.runs[mid].last < v)
-            lo = mid + 1;
-        else
-            hi = mid;
-    }
-    if (lo == l.count) return l.n;
-    const addr_run& run = l.runs[lo];
-    if (v <= run.first) return l.before[lo];
-    if (l.masked) return l.before[lo] + rank(l, v) - rank(l, run.first);
-    const std::uint64_t k = (v - run.first + l.step - 1) / l.step;  // the first at or after v
-    const std::uint64_t in_run = l.before[lo + 1] - l.before[lo];
-    return k < in_run ? l.before[lo] + k : l.before[lo + 1];
-}
-
 void free_position_list(position_list& l) {
     std::free(l.runs);
     std::free(l.before);

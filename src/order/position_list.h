@@ -44,9 +44,6 @@ bool positions_known(std::uint32_t step, const exclude_table* pattern, const run
 // The address at position p (p < list.n).
 ipv4_addr address_at(const position_list& list, std::uint64_t p);
 
-// The position of the first listed address at or after v, list.n if none.
-std::uint64_t position_from(const position_list& list, std::uint64_t v);
-
 void free_position_list(position_list& list);
 
 }  // namespace vozad

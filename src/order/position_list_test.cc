@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -12,8 +11,7 @@ namespace vozad {
 namespace {
 
 // Wherever the positions are known without walking, every position names
-// the address the model's walk writes there, and position_from finds the
-// first listed address at or after any address.
+// the address the model's walk writes there.
 TEST(PositionList, AddressAtIsTheWalksPosition) {
     std::mt19937 rng(5);
     static vozad_test::model_case c;
@@ -31,12 +29,6 @@ TEST(PositionList, AddressAtIsTheWalksPosition) {
         ASSERT_EQ(positions.n, list.size()) << describe(c);
         for (std::size_t p = 0; p < list.size(); ++p)
             ASSERT_EQ(address_at(positions, p), list[p]) << describe(c) << " position " << p;
-        for (int probe = 0; probe < 50; ++probe) {
-            const std::uint64_t v = c.base + rng() % 65536;
-            const auto want = static_cast<std::uint64_t>(
-                std::lower_bound(list.begin(), list.end(), v) - list.begin());
-            ASSERT_EQ(position_from(positions, v), want) << describe(c) << " from " << v;
-        }
         free_position_list(positions);
     }
 }

@@ -42,10 +42,6 @@ namespace vozad {
 
 namespace {
 
-constexpr unsigned MAX_PREFIX = WALK_MAX_PREFIX;
-constexpr unsigned CELL_TEXT = WALK_CELL_TEXT;
-constexpr unsigned PREFIX_SLOT = WALK_PREFIX_SLOT;
-constexpr unsigned MAX_CHUNK = WALK_MAX_CHUNK;
 constexpr int FIXED_OCTETS = 3;  // octets shared by a /24, tested once per /24
 constexpr unsigned SPAN = 256;   // positions rendered per output reservation
 // The shortest part of a chunk copied from its image: shorter ones cost
@@ -68,11 +64,11 @@ static_assert(octet_rows_are_slash_24s(), "an octet prefix is the first three oc
 
 constexpr bool rows_fit() {
     for (const format_row& row : FORMAT_ROWS)
-        if (row.chunk > MAX_CHUNK || row.cell_width + 1 > CELL_TEXT) return false;
+        if (row.chunk > WALK_MAX_CHUNK || row.cell_width + 1 > WALK_CELL_TEXT) return false;
     return true;
 }
 static_assert(rows_fit(), "every rendering's chunk and cell fit the tables");
-static_assert(MAX_PREFIX + 1 < WALK_MASKED_KEY, "the masked mark is no prefix length");
+static_assert(WALK_MAX_PREFIX + 1 < WALK_MASKED_KEY, "the masked mark is no prefix length");
 static_assert(WALK_MAX_CHUNK_TEXT + BLEND_SLOP <= OUT_RESERVE_MAX,
               "a chunk's pass fits in one reservation");
 
@@ -158,7 +154,7 @@ void build_image(walk_state& r, const char* keyed, unsigned len, unsigned key_le
     // a struct is a checking call per row; these sizes are constant.
     for (unsigned i = 0; i < r.how.chunk; ++i) {
         if (masked && keep_mask(r, i) == 0) continue;
-        __builtin_memcpy(t, keyed, PREFIX_SLOT);
+        __builtin_memcpy(t, keyed, WALK_PREFIX_SLOT);
         __builtin_memcpy(t + len, r.follow[i].text, sizeof r.follow[i].text);
         t += len + r.follow[i].len;
     }
@@ -173,7 +169,7 @@ void build_image(walk_state& r, const char* keyed, unsigned len, unsigned key_le
 template <bool masked, bool part>
 [[gnu::always_inline]] inline void render_chunk(walk_state& r, const char* prefix, unsigned len,
                                                 unsigned first, unsigned last, out_buffer& out) {
-    char keyed[PREFIX_SLOT];
+    char keyed[WALK_PREFIX_SLOT];
     std::memcpy(keyed, prefix, sizeof keyed);
     const digit_places at = last_digits(r.how, prefix, len);
     const char units = prefix[at.units];
@@ -215,7 +211,7 @@ std::uint64_t render_run(walk_state& r, std::uint64_t v, std::uint64_t last, std
         const std::uint64_t chunk_base = v - v % r.how.chunk;
         // Positions within the chunk, from v's to the last one to write.
         const std::uint64_t last_pos = std::min(last, chunk_base + r.how.chunk - 1) - chunk_base;
-        char prefix[PREFIX_SLOT] = {};
+        char prefix[WALK_PREFIX_SLOT] = {};
         const unsigned prefix_len =
             put_prefix(r.how, prefix, static_cast<std::uint32_t>(chunk_base));
         if (images && v == chunk_base && last_pos == r.how.chunk - 1 && prefix_len != 0) {
@@ -291,7 +287,7 @@ void walk_prepare(walk_state& r, const walk_options& options, blend_fn pass) {
 }
 
 std::uint64_t walk_range(walk_state& r, ipv4_addr start, ipv4_addr end, out_buffer& out) {
-    static_assert(SPAN * PREFIX_SLOT + PREFIX_SLOT <= OUT_RESERVE_MAX,
+    static_assert(SPAN * WALK_PREFIX_SLOT + WALK_PREFIX_SLOT <= OUT_RESERVE_MAX,
                   "one pass must fit in one reservation");
     const std::uint64_t step = r.options.step;
     if (end - start < step && r.how.octet_prefix) {
