@@ -1,51 +1,8 @@
 #include "capture.h"
 
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <cstdlib>
 
 namespace vozad_test {
-
-int make_scratch_file(const char* name) {
-#if defined(__linux__) && !defined(VOZAD_FORCE_FALLBACKS)
-    return memfd_create(name, 0);
-#else
-    (void)name;
-    char path[] = "/tmp/vozad_scratch_XXXXXX";
-    const int fd = mkstemp(path);
-    if (fd >= 0) unlink(path);
-    return fd;
-#endif
-}
-
-void make_cloexec_pipe(int fds[2]) {
-#if defined(__linux__) && !defined(VOZAD_FORCE_FALLBACKS)
-    if (pipe2(fds, O_CLOEXEC) != 0) std::abort();
-#else
-    if (pipe(fds) != 0) std::abort();
-    for (int i = 0; i < 2; ++i)
-        if (fcntl(fds[i], F_SETFD, FD_CLOEXEC) != 0) std::abort();
-#endif
-}
-
-std::string file_contents(int fd) {
-    std::string bytes;
-    char chunk[65536];
-    ssize_t n;
-    for (off_t at = 0; (n = pread(fd, chunk, sizeof chunk, at)) > 0; at += n)
-        bytes.append(chunk, static_cast<std::size_t>(n));
-    return bytes;
-}
-
-std::string file_contents(const std::string& path) {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return {};
-    std::string bytes = file_contents(fd);
-    close(fd);
-    return bytes;
-}
 
 namespace {
 int memory_file() {
@@ -58,7 +15,7 @@ vozad::walk_state state;
 
 vozad::out_buffer& capture_buffer() {
     const int fd = memory_file();
-    if (fd < 0 || ftruncate(fd, 0) != 0 || lseek(fd, 0, SEEK_SET) != 0) std::abort();
+    if (fd < 0 || !empty_scratch_file(fd)) std::abort();
     out_open(out, fd);
     return out;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "addr/addr_text.h"
@@ -8,14 +9,33 @@
 
 namespace vozad_test {
 
+// The test support's system calls: scratch.cc on POSIX, scratch_windows.cc.
+
 // A file that lives in memory or in /tmp, already unlinked, open for reading
 // and writing: memfd_create where it is, mkstemp elsewhere (or when the
-// fallbacks are forced). -1 when neither works.
+// fallbacks are forced), a delete-on-close temporary file on Windows. -1 when
+// none works.
 int make_scratch_file(const char* name);
 
 // pipe2(O_CLOEXEC), or pipe and FD_CLOEXEC where pipe2 is missing (or the
-// fallbacks are forced). Aborts on failure.
+// fallbacks are forced), or a binary pipe no child inherits on Windows.
+// Aborts on failure.
 void make_cloexec_pipe(int fds[2]);
+
+// Empties a scratch file and moves to its start; false when it cannot.
+bool empty_scratch_file(int fd);
+
+// Writes all n bytes to fd; false when it cannot.
+bool write_bytes(int fd, const void* bytes, std::size_t n);
+
+void close_fd(int fd);
+
+// A new empty file of this process's own in the system's scratch folder:
+// its path. Aborts on failure.
+std::string make_scratch_path(const char* name);
+
+// A new folder of this process's own in the system's scratch folder.
+std::string make_scratch_dir(const char* name);
 
 // Every byte of the file behind fd, read from its start.
 std::string file_contents(int fd);

@@ -1,14 +1,9 @@
 #include "cli/driver.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
-#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 
 #include "addr/addr_text.h"
 #include "addr/cidr.h"
@@ -19,6 +14,7 @@
 #include "fail/fail.h"
 #include "fail/messages.h"
 #include "out/out_buffer.h"
+#include "platform/system.h"
 #include "set/reserved.h"
 #include "set/run_set.h"
 #include "set/target.h"
@@ -109,12 +105,12 @@ void read_list(run_set& set, const char* list, int option) {
 // Reads the targets of a file, "-" being standard input, whole.
 void read_file(run_set& set, const char* path) {
     const bool standard_input = std::strcmp(path, "-") == 0;
-    const int fd = standard_input ? 0 : open(path, O_RDONLY | O_CLOEXEC);
+    const int fd = standard_input ? 0 : system_open_read(path);
     if (fd < 0) fail_system(MSG_CANNOT_READ, path, errno);
     target_reader_start(reader, set);
     bool ok = true;
     for (;;) {
-        const ssize_t n = read(fd, piece, sizeof piece);
+        const std::ptrdiff_t n = system_read(fd, piece, sizeof piece);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) fail_system(MSG_CANNOT_READ, path, errno);
         if (n == 0) {
@@ -123,7 +119,7 @@ void read_file(run_set& set, const char* path) {
         }
         if (!(ok = target_reader_feed(reader, piece, static_cast<std::size_t>(n)))) break;
     }
-    if (!standard_input) close(fd);
+    if (!standard_input) system_close(fd);
     if (ok) return;
     // "FILE:LINE"; a path too long for the place is cut.
     std::snprintf(place, sizeof place, "%s:%llu", path,
@@ -186,17 +182,7 @@ void check_share(run_settings& settings) {
         fail(MSG_SHUFFLE_STEP);
     if (!settings.seeded) {
         // Every run a new order.
-        std::uint64_t seed = 0;
-        if (getentropy(&seed, sizeof seed) != 0) {
-            // No random source (a sandbox): the clock and the process differ
-            // from run to run all the same.
-            timespec now{};
-            clock_gettime(CLOCK_REALTIME, &now);
-            seed = static_cast<std::uint64_t>(now.tv_sec) * 1000000007u ^
-                   static_cast<std::uint64_t>(now.tv_nsec) ^
-                   static_cast<std::uint64_t>(getpid()) << 40;
-        }
-        settings.share.seed = seed;
+        settings.share.seed = system_seed();
     }
 }
 
@@ -231,18 +217,12 @@ void write_lists(run_settings& settings, const walk_options& options) {
 
 const char* invocation_name_of(int argc, char* const argv[]) {
     if (argc < 1 || argv == nullptr || argv[0] == nullptr || argv[0][0] == '\0') return "vozad";
-    return argv[0];
+    return system_program_name(argv[0]);
 }
 
 int vozad_main(int argc, char* argv[]) {
     run_settings& settings = the_settings;
-    // A parent may have left SIGPIPE ignored or blocked; a filter whose reader
-    // is gone should just end.
-    std::signal(SIGPIPE, SIG_DFL);
-    sigset_t pipe_only;
-    sigemptyset(&pipe_only);
-    sigaddset(&pipe_only, SIGPIPE);
-    sigprocmask(SIG_UNBLOCK, &pipe_only, nullptr);
+    system_start();
     fail_set_name(invocation_name_of(argc, argv));
     out_open(out, 1);
 

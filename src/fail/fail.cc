@@ -2,9 +2,9 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 #include "fail/messages.h"
+#include "platform/system.h"
 
 namespace vozad {
 
@@ -39,7 +39,7 @@ void fail_quoted(const char* where, const char* text, std::string_view quoted, b
 }
 
 void fail_system(const char* text, const char* subject, int error) {
-    std::fprintf(stderr, "%s: %s %s: %s\n", name, text, subject, std::strerror(error));
+    std::fprintf(stderr, "%s: %s %s: %s\n", name, text, subject, system_error_text(error));
     fail_quietly();
 }
 
@@ -54,7 +54,7 @@ void fail_pair(const char* a, const char* b, const char* text) {
 }
 
 void fail_write(int error) {
-    std::fprintf(stderr, "%s: %s: %s\n", name, MSG_WRITE_ERROR, std::strerror(error));
+    std::fprintf(stderr, "%s: %s: %s\n", name, MSG_WRITE_ERROR, system_error_text(error));
     fail_quietly();
 }
 

@@ -1,48 +1,22 @@
 #include "out/out_buffer.h"
 
-#include <poll.h>
-#include <sys/select.h>
-#include <unistd.h>
-
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 
 #include "fail/fail.h"
+#include "platform/system.h"
 
 namespace vozad {
 
 namespace {
 
-ssize_t system_write(int fd, const void* bytes, std::size_t n) {
-    return write(fd, bytes, n);
-}
-
-#if defined(__APPLE__) || defined(VOZAD_FORCE_FALLBACKS)
-// macOS's poll cannot wait on a terminal; select can, everywhere.
-int system_wait(int fd, int timeout_ms) {
-    if (fd < 0 || fd >= FD_SETSIZE) {
-        errno = EBADF;
-        return -1;
-    }
-    fd_set writable;
-    FD_ZERO(&writable);
-    FD_SET(fd, &writable);
-    timeval limit = {timeout_ms / 1000, (timeout_ms % 1000) * 1000};
-    return select(fd + 1, nullptr, &writable, nullptr, timeout_ms < 0 ? nullptr : &limit);
-}
-#else
-int system_wait(int fd, int timeout_ms) {
-    pollfd p = {fd, POLLOUT, 0};
-    return poll(&p, 1, timeout_ms);
-}
-#endif
-
 // A gone reader: a pipe says EPIPE, a socket may say ECONNRESET first (its
 // reader closed with bytes unread), and a shut-down socket says EPIPE without
-// the signal. Each ends vozad as the kernel ends it for a pipe.
+// the signal. Each ends vozad as the kernel ends it for a pipe; Windows has
+// no such signal, and vozad ends quietly with status 1.
 [[noreturn]] void reader_gone(int error) {
-    std::raise(SIGPIPE);  // default and unblocked since start-up
+    if (!SYSTEM_HAS_SIGPIPE) fail_quietly();
+    system_raise_sigpipe();
     fail_write(error);
 }
 
@@ -58,7 +32,7 @@ void wait_writable(const out_buffer& out) {
 void write_all(out_buffer& out, std::size_t from, std::size_t n) {
     std::size_t done = 0;
     while (done < n) {
-        const ssize_t k = out.calls->write(out.fd, out.data + from + done, n - done);
+        const std::ptrdiff_t k = out.calls->write(out.fd, out.data + from + done, n - done);
         if (k > 0) {
             done += static_cast<std::size_t>(k);
             out.plan.offset += static_cast<std::uint64_t>(k);

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstddef>
 
 #include "out/write_plan.h"
@@ -13,10 +11,10 @@ inline constexpr std::size_t OUT_RESERVE_MAX = 16 * 1024;
 
 // The system calls the buffer writes through, replaceable in tests.
 struct out_calls {
-    ssize_t (*write)(int fd, const void* bytes, std::size_t n);  // as write(2)
-    int (*wait)(int fd, int timeout_ms);  // until fd takes bytes, as poll(2) with POLLOUT
+    std::ptrdiff_t (*write)(int fd, const void* bytes, std::size_t n);  // as system_write
+    int (*wait)(int fd, int timeout_ms);                                // as system_wait
 };
-// write(2) and poll(2).
+// system_write and system_wait.
 extern const out_calls OUT_SYSTEM_CALLS;
 
 // Standard output's buffer: bytes collect in data and leave through write(2)

@@ -1,39 +1,6 @@
 #include "out/write_plan.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 namespace vozad {
-
-write_facts gather_write_facts(int fd) {
-    write_facts facts;
-    facts.page = sysconf(_SC_PAGESIZE);
-    struct stat st;
-    if (fstat(fd, &st) == 0) {
-        if (S_ISREG(st.st_mode)) {
-            facts.kind = WRITE_FILE;
-            facts.size = static_cast<std::uint64_t>(st.st_size);
-        } else if (S_ISBLK(st.st_mode)) {
-            facts.kind = WRITE_BLOCK_DEVICE;
-        } else if (S_ISFIFO(st.st_mode)) {
-            facts.kind = WRITE_PIPE;
-        }
-    }
-// Linux's own; elsewhere (and with the fallbacks forced) a pipe of unknown
-// capacity gets OUT_OTHER_WRITE.
-#if defined(F_GETPIPE_SZ) && !defined(VOZAD_FORCE_FALLBACKS)
-    if (facts.kind == WRITE_PIPE) {
-        const int capacity = fcntl(fd, F_GETPIPE_SZ);
-        if (capacity > 0) facts.pipe_capacity = static_cast<std::size_t>(capacity);
-    }
-#endif
-    const int flags = fcntl(fd, F_GETFL);
-    facts.append = flags >= 0 && (flags & O_APPEND) != 0;
-    const off_t at = lseek(fd, 0, SEEK_CUR);
-    if (at > 0) facts.position = static_cast<std::uint64_t>(at);
-    return facts;
-}
 
 write_plan plan_writes(const write_facts& facts) {
     write_plan plan;

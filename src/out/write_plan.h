@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/system.h"  // write_facts, gather_write_facts
+
 namespace vozad {
 
 // The largest write, and a file's write size. Into the page cache, 1 MiB
@@ -20,23 +22,6 @@ struct write_plan {
     std::size_t page = OUT_DEFAULT_PAGE;       // P: a power of two, at most OUT_MAX_WRITE
     std::uint64_t offset = 0;                  // o: where the next written byte lands
 };
-
-// What standard output is, as far as the plan cares.
-enum write_kind { WRITE_FILE, WRITE_BLOCK_DEVICE, WRITE_PIPE, WRITE_OTHER };
-
-// What the system says of a descriptor.
-struct write_facts {
-    write_kind kind = WRITE_OTHER;
-    long page = 0;                  // what the system reports; <= 0 when unknown
-    std::size_t pipe_capacity = 0;  // 0 when it cannot be asked
-    std::uint64_t position = 0;     // the descriptor's position, 0 when it has none
-    std::uint64_t size = 0;         // a file's size
-    bool append = false;            // O_APPEND is set
-};
-
-// Asks the system about fd once. Never fails: what cannot be asked stays at
-// the defaults above (and any fault shows at the first write).
-write_facts gather_write_facts(int fd);
 
 // The plan for those facts, asking nothing. A file or block device gets
 // OUT_MAX_WRITE; a pipe whose capacity is known pipe_write_size of it;

@@ -1,0 +1,84 @@
+// The test support's system calls on Windows.
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+#include <windows.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+
+#include "capture.h"
+
+namespace vozad_test {
+
+namespace {
+
+// A new name in the scratch folder, unique to this process and call.
+std::string scratch_name(const char* name) {
+    static std::atomic<unsigned> made{0};
+    return (std::filesystem::temp_directory_path() /
+            ("vozad_" + std::string(name) + "_" + std::to_string(GetCurrentProcessId()) + "_" +
+             std::to_string(made++)))
+        .string();
+}
+
+}  // namespace
+
+int make_scratch_file(const char* name) {
+    return _open(scratch_name(name).c_str(),
+                 _O_CREAT | _O_EXCL | _O_RDWR | _O_BINARY | _O_TEMPORARY | _O_NOINHERIT,
+                 _S_IREAD | _S_IWRITE);
+}
+
+void make_cloexec_pipe(int fds[2]) {
+    if (_pipe(fds, 1 << 16, _O_BINARY | _O_NOINHERIT) != 0) std::abort();
+}
+
+bool empty_scratch_file(int fd) {
+    return _chsize_s(fd, 0) == 0 && _lseeki64(fd, 0, SEEK_SET) == 0;
+}
+
+bool write_bytes(int fd, const void* bytes, std::size_t n) {
+    return _write(fd, bytes, static_cast<unsigned>(n)) == static_cast<int>(n);
+}
+
+void close_fd(int fd) {
+    _close(fd);
+}
+
+std::string make_scratch_path(const char* name) {
+    const std::string path = scratch_name(name);
+    const int fd =
+        _open(path.c_str(), _O_CREAT | _O_EXCL | _O_WRONLY | _O_BINARY, _S_IREAD | _S_IWRITE);
+    if (fd < 0) std::abort();
+    _close(fd);
+    return path;
+}
+
+std::string make_scratch_dir(const char* name) {
+    const std::string path = scratch_name(name);
+    if (!std::filesystem::create_directory(path)) std::abort();
+    return path;
+}
+
+std::string file_contents(int fd) {
+    std::string bytes;
+    char chunk[65536];
+    const __int64 was = _lseeki64(fd, 0, SEEK_CUR);
+    if (_lseeki64(fd, 0, SEEK_SET) != 0) return bytes;
+    for (int n; (n = _read(fd, chunk, sizeof chunk)) > 0;)
+        bytes.append(chunk, static_cast<std::size_t>(n));
+    _lseeki64(fd, was, SEEK_SET);
+    return bytes;
+}
+
+std::string file_contents(const std::string& path) {
+    const int fd = _open(path.c_str(), _O_RDONLY | _O_BINARY);
+    if (fd < 0) return {};
+    std::string bytes = file_contents(fd);
+    _close(fd);
+    return bytes;
+}
+
+}  // namespace vozad_test
