@@ -37,6 +37,22 @@ std::string make_scratch_path(const char* name);
 // A new folder of this process's own in the system's scratch folder.
 std::string make_scratch_dir(const char* name);
 
+// At least bytes of memory ending exactly at a page no access is allowed to
+// (the fence), for catching reads and writes past an end.
+struct fenced_area {
+    char* base;   // what map_fenced mapped
+    char* fence;  // the first byte no access is allowed to
+    std::size_t size;
+};
+fenced_area map_fenced(std::size_t bytes);
+void unmap_fenced(const fenced_area& area);
+
+#ifdef _WIN32
+// Windows' own text for an error code, as FormatMessage gives it, without
+// the line end.
+std::string windows_error_text(unsigned long code);
+#endif
+
 // Every byte of the file behind fd, read from its start.
 std::string file_contents(int fd);
 

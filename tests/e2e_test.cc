@@ -1,6 +1,5 @@
 // The built program, run as a user runs it: argv in; stdout, stderr and status out.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
@@ -18,6 +17,7 @@
 #include "capture.h"
 #include "cli/texts.h"
 #include "fail/messages.h"
+#include "posix_only.h"
 #include "run_program.h"
 #include "texts_agree.h"
 
@@ -86,6 +86,8 @@ struct e2e_case {
 bool limits_hold() {
 #ifdef VOZAD_TEST_SANITIZED
     return false;
+#elif defined(_WIN32)
+    return false;  // the limit is a POSIX shell's ulimit
 #else
     return program_command().size() == 1;
 #endif
@@ -98,6 +100,10 @@ void expect_runs(const std::vector<e2e_case>& cases) {
         std::string label;
         for (const std::string& a : tc.argv) label += a.substr(0, 30) + ' ';
         if (tc.data_limit != 0 && !limits_hold()) continue;
+#ifdef _WIN32
+        // POSIX by nature: no /dev/full or socket to hand over.
+        if (tc.where == stdout_to::dev_full || tc.where == stdout_to::socket) continue;
+#endif
         run_options options;
         options.where = tc.where;
         options.data_limit = tc.data_limit;
@@ -308,7 +314,9 @@ std::vector<e2e_case> hostile_cases() {
     return {
         {{"-e", repeat(".", 10000), "10.0.0.0/31"}, "10.0.0.0\n10.0.0.1\n", "", 0},
         {{"-e", repeat("1,", 5000), "10.0.0.0/31"}, "", many_values, 1},
+#ifndef _WIN32  // a Windows command line holds at most 32767 characters
         {many_delimiters, "10.0.0.0;10.0.0.1;", "", 0},
+#endif
         {{every_byte, "10.0.0.1"}, "", bad_address, 1},
         {{"10.0.0.1", every_byte}, "", bad_address, 1},
         {{every_byte}, "", bad_address, 1},  // byte 47 is '/': a block with a bad base
@@ -320,11 +328,21 @@ TEST(EndToEnd, HostileCommandLines) {
 }
 
 TEST(EndToEnd, MessagesBeginWithTheWholeInvocationName) {
-    // Linux hands a program started with an empty argv[0] exactly that.
+    // Linux hands a program started with an empty argv[0] exactly that. On
+    // Windows argv[0] is the path a shell found, and the name is what the
+    // user typed: its base name without ".exe".
     const struct {
         std::string name;
         std::string prefix;
+#ifdef _WIN32
+    } cases[] = {{"", "vozad"},
+                 {"./dir/vz", "vz"},
+                 {"C:\\Program Files\\vozad\\vozad.exe", "vozad"},
+                 {"D:VOZAD.EXE", "VOZAD"},
+                 {"tools\\vz.exe.exe", "vz.exe"}};
+#else
     } cases[] = {{"", "vozad"}, {"./dir/vz", "./dir/vz"}, {"/usr/bin/vozad", "/usr/bin/vozad"}};
+#endif
     for (const auto& tc : cases) {
         const run_result d = run_program({tc.name, "-d", "300", "10.0.0.1", "10.0.0.2"});
         EXPECT_EQ(d.err, tc.prefix + ": delimiter must be between 0 and 255\n");
@@ -366,10 +384,7 @@ run_options to(stdout_to where, const std::string& path = "",
 
 TEST(EndToEnd, LongListIsTheSameBytesWhereverItGoes) {
     const std::string& expected = list_of_slash_12();
-    char path[] = "/tmp/vozad_e2e_XXXXXX";
-    const int made = mkstemp(path);
-    ASSERT_GE(made, 0);
-    close(made);
+    const std::string path = vozad_test::make_scratch_path("e2e");
     const std::string head(1000, 'h');  // not a page: later writes must land unaligned
     const struct {
         const char* what;
@@ -395,12 +410,16 @@ TEST(EndToEnd, LongListIsTheSameBytesWhereverItGoes) {
             EXPECT_TRUE(bytes == tc.before + expected) << tc.what;
         }
     }
-    std::remove(path);
+    std::remove(path.c_str());
 }
 
 std::vector<e2e_case> output_failure_cases() {
     const std::string full = "vz: write error: No space left on device\n";
+#ifdef _WIN32
+    const std::string closed = "vz: write error: " + vozad_test::windows_error_text(6) + "\n";
+#else
     const std::string closed = "vz: write error: Bad file descriptor\n";
+#endif
     return {
         {{"10.0.0.0/8"}, "", full, 1, stdout_to::dev_full},
         {{"10.0.0.0/31"}, "", full, 1, stdout_to::dev_full},
@@ -494,10 +513,19 @@ TEST(EndToEnd, EveryFailureNamesItsMessage) {
     EXPECT_EQ(constants, static_cast<int>(std::size(vozad::ALL_MESSAGES)));
 }
 
-TEST(EndToEnd, GoneReaderEndsTheWalkBySigpipe) {
-    // vozad must restore the default action itself, and unblock the signal.
-    for (const sigpipe_as parent :
-         {sigpipe_as::default_action, sigpipe_as::ignored, sigpipe_as::blocked}) {
+// A gone reader ends vozad silently: by SIGPIPE where there is one (vozad
+// must restore the default action itself, and unblock the signal), with
+// status 1 on Windows.
+#ifdef _WIN32
+const int gone_reader_status = 1;
+const sigpipe_as parents[] = {sigpipe_as::default_action};
+#else
+const int gone_reader_status = 128 + SIGPIPE;
+const sigpipe_as parents[] = {sigpipe_as::default_action, sigpipe_as::ignored, sigpipe_as::blocked};
+#endif
+
+TEST(EndToEnd, GoneReaderEndsTheWalkSilently) {
+    for (const sigpipe_as parent : parents) {
         run_options options;
         options.out_limit = 300000;
         options.sigpipe = parent;
@@ -506,7 +534,7 @@ TEST(EndToEnd, GoneReaderEndsTheWalkBySigpipe) {
         EXPECT_GE(r.out.size(), options.out_limit);
         EXPECT_TRUE(list.compare(0, r.out.size(), r.out) == 0) << "not a prefix of the list";
         EXPECT_EQ(r.err, "");
-        EXPECT_EQ(r.status, 128 + SIGPIPE) << static_cast<int>(parent);
+        EXPECT_EQ(r.status, gone_reader_status) << static_cast<int>(parent);
     }
 }
 
@@ -515,6 +543,7 @@ TEST(EndToEnd, GoneReaderEndsTheWalkBySigpipe) {
 // a pipe's writer does, by SIGPIPE and silently. Some shells build pipelines
 // from socketpairs. Repeated: which error comes first depends on timing.
 TEST(EndToEnd, GoneSocketReaderEndsTheWalkBySigpipe) {
+    SKIP_ON_WINDOWS("a socket as standard output");
     const std::string& list = list_of_slash_12();
     for (const at_limit then : {at_limit::close, at_limit::shut_read}) {
         for (int run = 0; run < 30; ++run) {
@@ -526,7 +555,7 @@ TEST(EndToEnd, GoneSocketReaderEndsTheWalkBySigpipe) {
             ASSERT_GE(r.out.size(), options.out_limit);
             ASSERT_TRUE(list.compare(0, r.out.size(), r.out) == 0) << "not a prefix of the list";
             ASSERT_EQ(r.err, "") << "run " << run;
-            ASSERT_EQ(r.status, 128 + SIGPIPE) << "run " << run;
+            ASSERT_EQ(r.status, gone_reader_status) << "run " << run;
         }
     }
 }
@@ -534,6 +563,7 @@ TEST(EndToEnd, GoneSocketReaderEndsTheWalkBySigpipe) {
 // A parent may hand over its pipe or socket non-blocking; the description is
 // shared, so vozad waits for room rather than failing or changing the flags.
 TEST(EndToEnd, NonBlockingOutputIsWaitedOn) {
+    SKIP_ON_WINDOWS("O_NONBLOCK: Windows' standard handles always block");
     const std::string expected = list_from_10(1u << 18);
     for (const stdout_to where : {stdout_to::pipe, stdout_to::socket}) {
         run_options options;
@@ -560,21 +590,20 @@ TEST(EndToEnd, NonBlockingOutputIsWaitedOn) {
 // Target files for the rows below, made once per process.
 const std::string& fixture(const char* name) {
     static const std::string dir = [] {
-        char path[] = "/tmp/vozad_lists_XXXXXX";
-        if (mkdtemp(path) == nullptr) std::abort();
-        const std::string d = path;
+        const std::string d = vozad_test::make_scratch_dir("lists");
         // Far more runs than 4 MiB of data holds: every other address of a /12.
-        std::ofstream many(d + "/many");
+        std::ofstream many(d + "/many", std::ios::binary);
         for (std::uint32_t v = 0; v < (1u << 20); v += 2)
             many << "10." << (v >> 16) << '.' << ((v >> 8) & 0xff) << '.' << (v & 0xff) << '\n';
-        std::ofstream(d + "/hosts") << "# scanners' style\n10.0.0.0/30\n\n10.0.0.8-10.0.0.9 "
-                                       "10.0.0.12,10.0.0.13\r\n10.0.0.20 # the last";
-        std::ofstream(d + "/bad") << "10.0.0.1\n# fine\n\n10.0.0.256\n";
-        std::ofstream(d + "/bits") << "10.0.0.1/24";
-        std::ofstream(d + "/prefix") << "\n10.0.0.0/33";
-        std::ofstream(d + "/backwards") << "10.0.0.9-10.0.0.1\n";
-        std::ofstream(d + "/empty");
-        std::ofstream(d + "/long") << std::string(100, '7') << '\n';
+        std::ofstream(d + "/hosts", std::ios::binary)
+            << "# scanners' style\n10.0.0.0/30\n\n10.0.0.8-10.0.0.9 "
+               "10.0.0.12,10.0.0.13\r\n10.0.0.20 # the last";
+        std::ofstream(d + "/bad", std::ios::binary) << "10.0.0.1\n# fine\n\n10.0.0.256\n";
+        std::ofstream(d + "/bits", std::ios::binary) << "10.0.0.1/24";
+        std::ofstream(d + "/prefix", std::ios::binary) << "\n10.0.0.0/33";
+        std::ofstream(d + "/backwards", std::ios::binary) << "10.0.0.9-10.0.0.1\n";
+        std::ofstream(d + "/empty", std::ios::binary);
+        std::ofstream(d + "/long", std::ios::binary) << std::string(100, '7') << '\n';
         return d;
     }();
     static std::string paths[16];
@@ -691,7 +720,11 @@ std::vector<e2e_case> list_cases() {
          "",
          "vz: cannot read " + missing + ": No such file or directory\n",
          1},
+#ifdef _WIN32
+        {{"--exclude-file", "/"}, "", "vz: cannot read /: Permission denied\n", 1},
+#else
         {{"--exclude-file", "/"}, "", "vz: cannot read /: Is a directory\n", 1},
+#endif
         {{"-c", "--count", "10.0.0.0/8"}, "", together, 1},
         {{"--cidrs", "--ranges", "10.0.0.0/8"},
          "",
@@ -743,7 +776,7 @@ TEST(EndToEnd, TargetOrderNeverChangesTheBytes) {
     }
     const std::string dir = fixture("hosts").substr(0, fixture("hosts").rfind('/'));
     const auto write_list = [&](const std::string& name, const std::vector<std::string>& lines) {
-        std::ofstream f(dir + "/" + name);
+        std::ofstream f(dir + "/" + name, std::ios::binary);
         for (const std::string& l : lines) f << l << (rng() % 2 ? "\n" : " , ");
         return dir + "/" + name;
     };

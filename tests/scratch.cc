@@ -57,6 +57,21 @@ std::string make_scratch_dir(const char* name) {
     return path;
 }
 
+fenced_area map_fenced(std::size_t bytes) {
+    const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    const std::size_t open = (bytes + page - 1) / page * page;
+    void* area =
+        mmap(nullptr, open + page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (area == MAP_FAILED) std::abort();
+    char* const fence = static_cast<char*>(area) + open;
+    if (mprotect(fence, page, PROT_NONE) != 0) std::abort();
+    return {static_cast<char*>(area), fence, open + page};
+}
+
+void unmap_fenced(const fenced_area& area) {
+    munmap(area.base, area.size);
+}
+
 std::string file_contents(int fd) {
     std::string bytes;
     char chunk[65536];

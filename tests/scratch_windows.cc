@@ -62,6 +62,31 @@ std::string make_scratch_dir(const char* name) {
     return path;
 }
 
+fenced_area map_fenced(std::size_t bytes) {
+    SYSTEM_INFO info;
+    GetSystemInfo(&info);
+    const std::size_t page = info.dwPageSize;
+    const std::size_t open = (bytes + page - 1) / page * page;
+    char* const area = static_cast<char*>(
+        VirtualAlloc(nullptr, open + page, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+    if (area == nullptr) std::abort();
+    DWORD was;
+    if (!VirtualProtect(area + open, page, PAGE_NOACCESS, &was)) std::abort();
+    return {area, area + open, open + page};
+}
+
+void unmap_fenced(const fenced_area& area) {
+    VirtualFree(area.base, 0, MEM_RELEASE);
+}
+
+std::string windows_error_text(unsigned long code) {
+    char text[512];
+    DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                             code, 0, text, sizeof text, nullptr);
+    while (n > 0 && (text[n - 1] == '\n' || text[n - 1] == '\r' || text[n - 1] == ' ')) --n;
+    return std::string(text, n);
+}
+
 std::string file_contents(int fd) {
     std::string bytes;
     char chunk[65536];

@@ -1,10 +1,14 @@
 #include "addr/addr_text.h"
 
+#ifndef _WIN32
 #include <arpa/inet.h>
+#endif
 #include <gtest/gtest.h>
 
 #include <random>
 #include <string>
+
+#include "posix_only.h"
 
 namespace vozad {
 namespace {
@@ -40,6 +44,10 @@ TEST(ParseAddr, AcceptsExactlyDottedQuads) {
     }
 }
 
+#ifdef _WIN32
+WINDOWS_SKIPPED_TEST(ParseAddr, AgreesWithInetPton,
+                     "inet_pton is the socket library's, which vozad.exe does not link")
+#else
 // Texts near the dotted form, leading zeros and large octets among them:
 // every answer is the platform's.
 TEST(ParseAddr, AgreesWithInetPton) {
@@ -58,6 +66,7 @@ TEST(ParseAddr, AgreesWithInetPton) {
         }
     }
 }
+#endif
 
 // A view may hold a NUL, as a target file may: it ends nothing early.
 TEST(ParseAddr, ANulIsNoEndOfTheText) {

@@ -2,8 +2,9 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/mman.h>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <csignal>
@@ -15,6 +16,7 @@
 
 #include "capture.h"
 #include "fail/fail.h"
+#include "posix_only.h"
 
 namespace vozad {
 namespace {
@@ -38,9 +40,12 @@ TEST(OutBuffer, KeepsEveryByteAcrossFlushes) {
     out_flush(out);
     EXPECT_EQ(out.len, 0u);
     EXPECT_EQ(file_contents(out.fd), expected);
-    close(out.fd);
+    vozad_test::close_fd(out.fd);
 }
 
+#ifdef _WIN32
+WINDOWS_SKIPPED_TEST(OutBufferDeathTest, AFailedWriteEndsWithStatusOne, "/dev/full")
+#else
 TEST(OutBufferDeathTest, AFailedWriteEndsWithStatusOne) {
     static out_buffer out;
     out.fd = open("/dev/full", O_WRONLY);
@@ -50,6 +55,7 @@ TEST(OutBufferDeathTest, AFailedWriteEndsWithStatusOne) {
     EXPECT_EXIT(out_flush(out), testing::ExitedWithCode(1),
                 "^name: write error: No space left on device\n$");
 }
+#endif
 
 // Every write but the last ends on a page boundary of the file, whatever the
 // offset it starts from and however the bytes arrive.
@@ -58,7 +64,7 @@ TEST(OutBuffer, WritesWholePagesOfWhereTheyLand) {
     const int fd = vozad_test::make_scratch_file("out");
     ASSERT_GE(fd, 0);
     const std::string head(1000, 'h');
-    ASSERT_EQ(write(fd, head.data(), head.size()), 1000);
+    ASSERT_TRUE(vozad_test::write_bytes(fd, head.data(), head.size()));
     out_open(out, fd);
     ASSERT_EQ(out.plan.write_size, OUT_MAX_WRITE);
     ASSERT_EQ(out.plan.offset, 1000u);
@@ -85,7 +91,7 @@ TEST(OutBuffer, WritesWholePagesOfWhereTheyLand) {
     out_flush(out);
     EXPECT_EQ(out.plan.offset, expected.size());
     EXPECT_TRUE(file_contents(fd) == expected);
-    close(fd);
+    vozad_test::close_fd(fd);
 }
 
 TEST(OutBufferDeathTest, FlushWithNothingPendingMakesNoWrite) {
@@ -110,7 +116,7 @@ std::size_t script_at;
 std::string written;
 std::vector<int> waits;  // the timeout of every wait
 
-ssize_t scripted_write(int, const void* bytes, std::size_t n) {
+std::ptrdiff_t scripted_write(int, const void* bytes, std::size_t n) {
     if (script_at < script.size()) {
         const script_step step = script[script_at++];
         if (step.error != 0) {
@@ -120,7 +126,7 @@ ssize_t scripted_write(int, const void* bytes, std::size_t n) {
         n = std::min(n, step.accept);
     }
     written.append(static_cast<const char*>(bytes), n);
-    return static_cast<ssize_t>(n);
+    return static_cast<std::ptrdiff_t>(n);
 }
 
 int scripted_wait(int, int timeout_ms) {
@@ -174,7 +180,7 @@ TEST(OutBuffer, ScriptedWritesLoseAndRepeatNothing) {
 TEST(OutBufferDeathTest, ScriptedFailuresEndAsTheyShould) {
     const struct {
         script_step step;
-        const char* message;  // null: killed by SIGPIPE, silently
+        const char* message;  // null: a gone reader, silently (SIGPIPE where there is one)
     } cases[] = {
         {{0, 0}, "^name: write error: No space left on device\n$"},
         {{0, EIO}, "^name: write error: Input/output error\n$"},
@@ -190,7 +196,11 @@ TEST(OutBufferDeathTest, ScriptedFailuresEndAsTheyShould) {
         if (tc.message != nullptr) {
             EXPECT_EXIT(out_flush(out), testing::ExitedWithCode(1), tc.message);
         } else {
+#ifdef _WIN32
+            EXPECT_EXIT(out_flush(out), testing::ExitedWithCode(1), "^$");
+#else
             EXPECT_EXIT(out_flush(out), testing::KilledBySignal(SIGPIPE), "^$");
+#endif
         }
     }
 }

@@ -2,11 +2,18 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <io.h>
+#include <sys/stat.h>
+#else
 #include <sys/socket.h>
 #include <unistd.h>
+#endif
 
 #include <cstdio>
 #include <string>
+
+#include "capture.h"
 
 namespace vozad {
 namespace {
@@ -99,6 +106,69 @@ TEST(PlanWrites, FromTheFactsAlone) {
     }
 }
 
+#ifdef _WIN32
+// Windows' handles behind the C runtime's descriptors: a disk file (from its
+// position: a shell's >> opens at the end), an anonymous pipe of the size it
+// was made with, NUL and a closed descriptor.
+TEST(GatherWriteFacts, SeesWhatTheDescriptorIs) {
+    const std::string path = vozad_test::make_scratch_path("probe");
+    const int plain = _open(path.c_str(), _O_WRONLY | _O_BINARY);
+    ASSERT_TRUE(vozad_test::write_bytes(plain, std::string(1000, 'x').data(), 1000));
+    const int seeked = _open(path.c_str(), _O_WRONLY | _O_BINARY);
+    ASSERT_EQ(_lseeki64(seeked, 600, SEEK_SET), 600);
+    ASSERT_EQ(_lseeki64(plain, 0, SEEK_SET), 0);
+    int pipe_ends[2];
+    ASSERT_EQ(_pipe(pipe_ends, 1 << 16, _O_BINARY), 0);
+    const int null = _open("NUL", _O_WRONLY);
+    const int closed = _open("NUL", _O_WRONLY);
+    _close(closed);
+    const struct {
+        const char* what;
+        int fd;
+        write_kind kind;
+        std::size_t capacity;
+        std::uint64_t position, size;
+    } cases[] = {
+        {"file", plain, WRITE_FILE, 0, 0, 1000},
+        {"file at 600", seeked, WRITE_FILE, 0, 600, 1000},
+        {"pipe", pipe_ends[1], WRITE_PIPE, 1 << 16, 0, 0},
+        {"NUL", null, WRITE_OTHER, 0, 0, 0},
+        {"closed", closed, WRITE_OTHER, 0, 0, 0},
+    };
+    for (const auto& tc : cases) {
+        const write_facts facts = gather_write_facts(tc.fd);
+        EXPECT_EQ(facts.kind, tc.kind) << tc.what;
+        EXPECT_EQ(facts.pipe_capacity, tc.capacity) << tc.what;
+        EXPECT_EQ(facts.position, tc.position) << tc.what;
+        EXPECT_EQ(facts.size, tc.size) << tc.what;
+        EXPECT_FALSE(facts.append) << tc.what;
+        EXPECT_EQ(facts.page, 4096) << tc.what;
+    }
+    for (int fd : {plain, seeked, pipe_ends[0], pipe_ends[1], null}) _close(fd);
+    std::remove(path.c_str());
+}
+
+TEST(ProbeWritePlan, SeesSizesAndOffsetsBeyondFourGiB) {
+    const std::string path = vozad_test::make_scratch_path("large");
+    const std::uint64_t five_gib = std::uint64_t{5} << 30;
+    const std::uint64_t three_gib = std::uint64_t{3} << 30;
+    const int made = _open(path.c_str(), _O_WRONLY | _O_BINARY);
+    ASSERT_EQ(_chsize_s(made, static_cast<__int64>(five_gib)), 0);
+    _close(made);
+    const int at_end = _open(path.c_str(), _O_WRONLY | _O_BINARY);
+    ASSERT_EQ(_lseeki64(at_end, 0, SEEK_END), static_cast<__int64>(five_gib));
+    const int seeked = _open(path.c_str(), _O_WRONLY | _O_BINARY);
+    ASSERT_EQ(_lseeki64(seeked, static_cast<__int64>(three_gib + 1000), SEEK_SET),
+              static_cast<__int64>(three_gib + 1000));
+    EXPECT_EQ(probe_write_plan(at_end).offset, five_gib);
+    const write_plan inside = probe_write_plan(seeked);
+    EXPECT_EQ(inside.write_size, OUT_MAX_WRITE);
+    EXPECT_EQ(inside.offset, three_gib + 1000);
+    _close(at_end);
+    _close(seeked);
+    std::remove(path.c_str());
+}
+#else
 // What the probe learns of a pipe the kernel gave this capacity: nothing
 // where it does not ask (the portable path).
 std::size_t asked_capacity(int capacity) {
@@ -195,6 +265,8 @@ TEST(ProbeWritePlan, SeesSizesAndOffsetsBeyondFourGiB) {
     close(seeked);
     std::remove(path);
 }
+
+#endif
 
 }  // namespace
 }  // namespace vozad

@@ -1,9 +1,11 @@
 // Windows, through the C runtime's descriptors and the handles behind them.
 // windows.h first: the others use its types.
+// clang-format off
+#include <windows.h>
 #include <bcrypt.h>
+// clang-format on
 #include <fcntl.h>
 #include <io.h>
-#include <windows.h>
 
 #include <cerrno>
 #include <cstdio>

@@ -1,14 +1,14 @@
 #include "walk/blend.h"
 
 #include <gtest/gtest.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <fstream>
 #include <random>
 #include <string>
 #include <vector>
+
+#include "capture.h"
 
 namespace vozad {
 namespace {
@@ -18,16 +18,9 @@ namespace {
 // its slop and reads nothing past the image's (which ends at an unmapped
 // page).
 TEST(BlendPasses, EachIsAPlainCopyWithTheDigitsPutIn) {
-    const long page = sysconf(_SC_PAGESIZE);
-    ASSERT_GT(page, 0);
-    const auto page_bytes = static_cast<std::size_t>(page);
     const std::size_t max_len = 300;
-    const std::size_t mapped = (max_len + BLEND_SLOP + page_bytes - 1) / page_bytes * page_bytes;
-    void* area = mmap(nullptr, mapped + page_bytes, PROT_READ | PROT_WRITE,
-                      MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    ASSERT_NE(area, MAP_FAILED);
-    char* const fence = static_cast<char*>(area) + mapped;
-    ASSERT_EQ(mprotect(fence, page_bytes, PROT_NONE), 0);
+    const vozad_test::fenced_area area = vozad_test::map_fenced(max_len + BLEND_SLOP);
+    char* const fence = area.fence;
 
     const sentinels s = choose_sentinels('\n');
     std::mt19937 rng(19);
@@ -55,13 +48,15 @@ TEST(BlendPasses, EachIsAPlainCopyWithTheDigitsPutIn) {
             }
         }
     }
-    munmap(area, mapped + page_bytes);
+    vozad_test::unmap_fenced(area);
 }
 
 #if defined(__x86_64__)
 // The CPU's own word on AVX2, not the compiler's.
-bool cpu_lists_avx2() {
+// Whether /proc/cpuinfo lists avx2; none there (Windows) is a skip.
+bool cpu_lists_avx2(bool& asked) {
     std::ifstream info("/proc/cpuinfo");
+    asked = info.is_open();
     for (std::string line; std::getline(info, line);)
         if (line.rfind("flags", 0) == 0) return (line + ' ').find(" avx2 ") != std::string::npos;
     return false;
@@ -74,7 +69,10 @@ TEST(BlendPasses, The32BytePassExactlyWhereTheCpuHasAvx2) {
     EXPECT_EQ(passes.front().width, 16u);
     EXPECT_EQ(blend_pass(), passes.back().pass) << "a walk takes the widest";
 #if defined(__x86_64__)
-    EXPECT_EQ(passes.size(), cpu_lists_avx2() ? 2u : 1u);
+    bool asked = false;
+    const bool avx2 = cpu_lists_avx2(asked);
+    if (!asked) GTEST_SKIP() << "no /proc/cpuinfo to ask";
+    EXPECT_EQ(passes.size(), avx2 ? 2u : 1u);
     if (passes.size() == 2) {
         EXPECT_EQ(passes.back().width, 32u);
     }
