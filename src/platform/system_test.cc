@@ -1,0 +1,84 @@
+#include "platform/system.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <set>
+#include <string>
+
+#include "capture.h"
+
+namespace vozad {
+namespace {
+
+TEST(SystemProgramName, IsWhatMessagesBeginWith) {
+    const struct {
+        const char* argv0;
+        const char* name;
+    } cases[] = {
+#ifdef _WIN32
+        // What the user typed: the base name without ".exe", in any case.
+        {"C:\\Program Files\\vozad\\vozad.exe", "vozad"},
+        {"C:/tools/VOZAD.EXE", "VOZAD"},
+        {"D:vz.Exe", "vz"},
+        {"vozad", "vozad"},
+        {"dir\\.exe", ".exe"},  // nothing but the suffix: it stays
+        {"a.exe.exe", "a.exe"},
+#else
+        {"/usr/bin/vozad", "/usr/bin/vozad"},
+        {"./vz.exe", "./vz.exe"},
+        {"vozad", "vozad"},
+#endif
+    };
+    for (const auto& tc : cases) EXPECT_STREQ(system_program_name(tc.argv0), tc.name) << tc.argv0;
+}
+
+// A pipe whose reader has gone fails the write with EPIPE on every system,
+// and its text is the system's own.
+TEST(SystemWrite, AGoneReaderIsEpipe) {
+    int ends[2];
+    vozad_test::make_cloexec_pipe(ends);
+    vozad_test::close_fd(ends[0]);
+#ifndef _WIN32
+    const auto was = std::signal(SIGPIPE, SIG_IGN);  // the test process stays
+#endif
+    errno = 0;
+    EXPECT_EQ(system_write(ends[1], "x", 1), -1);
+    const int error = errno;
+#ifndef _WIN32
+    std::signal(SIGPIPE, was);
+#endif
+    EXPECT_EQ(error, EPIPE);
+    vozad_test::close_fd(ends[1]);
+    const std::string text = system_error_text(error);
+    EXPECT_FALSE(text.empty());
+    EXPECT_EQ(text.find_first_of("\r\n"), std::string::npos) << "no line end in: " << text;
+#ifdef _WIN32
+    EXPECT_EQ(text, vozad_test::windows_error_text(232)) << "ERROR_NO_DATA's own text";
+#else
+    EXPECT_EQ(text, std::strerror(EPIPE));
+#endif
+}
+
+TEST(SystemWrite, WritesEveryByteToAFile) {
+    const int fd = vozad_test::make_scratch_file("system");
+    ASSERT_GE(fd, 0);
+    std::string bytes;
+    for (int b = 0; b < 256; ++b) bytes += static_cast<char>(b);
+    bytes += "\r\n\n\x1a\r";  // no CR put in, no end at ^Z
+    EXPECT_EQ(system_write(fd, bytes.data(), bytes.size()),
+              static_cast<std::ptrdiff_t>(bytes.size()));
+    EXPECT_EQ(vozad_test::file_contents(fd), bytes);
+    vozad_test::close_fd(fd);
+}
+
+TEST(SystemSeed, DiffersFromCallToCall) {
+    std::set<std::uint64_t> seeds;
+    for (int i = 0; i < 8; ++i) seeds.insert(system_seed());
+    EXPECT_EQ(seeds.size(), 8u);
+}
+
+}  // namespace
+}  // namespace vozad
