@@ -32,8 +32,11 @@ int failed_errno = 0;
 
 int errno_for(DWORD code) {
     switch (code) {
-        case ERROR_NO_DATA:  // the pipe is being closed
+        // The reader is gone: it closed its end (ERROR_NO_DATA, "the pipe is
+        // being closed"), ended, or disconnected a named pipe.
+        case ERROR_NO_DATA:
         case ERROR_BROKEN_PIPE:
+        case ERROR_PIPE_NOT_CONNECTED:
             return EPIPE;
         case ERROR_DISK_FULL:
         case ERROR_HANDLE_DISK_FULL:
