@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "capture.h"
 
@@ -106,6 +107,28 @@ TEST(PlanWrites, FromTheFactsAlone) {
     }
 }
 
+// A descriptor and what the system should say of it.
+struct facts_case {
+    const char* what;
+    int fd;
+    write_kind kind;
+    std::size_t capacity;
+    std::uint64_t position, size;
+    bool append;
+};
+
+void expect_facts(const std::vector<facts_case>& cases, long page) {
+    for (const facts_case& tc : cases) {
+        const write_facts facts = gather_write_facts(tc.fd);
+        EXPECT_EQ(facts.kind, tc.kind) << tc.what;
+        EXPECT_EQ(facts.pipe_capacity, tc.capacity) << tc.what;
+        EXPECT_EQ(facts.position, tc.position) << tc.what;
+        EXPECT_EQ(facts.size, tc.size) << tc.what;
+        EXPECT_EQ(facts.append, tc.append) << tc.what;
+        EXPECT_EQ(facts.page, page) << tc.what;
+    }
+}
+
 #ifdef _WIN32
 // Windows' handles behind the C runtime's descriptors: a disk file (from its
 // position: a shell's >> opens at the end), an anonymous pipe of the size it
@@ -122,28 +145,13 @@ TEST(GatherWriteFacts, SeesWhatTheDescriptorIs) {
     const int null = _open("NUL", _O_WRONLY);
     const int closed = _open("NUL", _O_WRONLY);
     _close(closed);
-    const struct {
-        const char* what;
-        int fd;
-        write_kind kind;
-        std::size_t capacity;
-        std::uint64_t position, size;
-    } cases[] = {
-        {"file", plain, WRITE_FILE, 0, 0, 1000},
-        {"file at 600", seeked, WRITE_FILE, 0, 600, 1000},
-        {"pipe", pipe_ends[1], WRITE_PIPE, 1 << 16, 0, 0},
-        {"NUL", null, WRITE_OTHER, 0, 0, 0},
-        {"closed", closed, WRITE_OTHER, 0, 0, 0},
-    };
-    for (const auto& tc : cases) {
-        const write_facts facts = gather_write_facts(tc.fd);
-        EXPECT_EQ(facts.kind, tc.kind) << tc.what;
-        EXPECT_EQ(facts.pipe_capacity, tc.capacity) << tc.what;
-        EXPECT_EQ(facts.position, tc.position) << tc.what;
-        EXPECT_EQ(facts.size, tc.size) << tc.what;
-        EXPECT_FALSE(facts.append) << tc.what;
-        EXPECT_EQ(facts.page, 4096) << tc.what;
-    }
+    // Windows says nothing of appending: a shell's >> moves to the end.
+    expect_facts({{"file", plain, WRITE_FILE, 0, 0, 1000, false},
+                  {"file at 600", seeked, WRITE_FILE, 0, 600, 1000, false},
+                  {"pipe", pipe_ends[1], WRITE_PIPE, 1 << 16, 0, 0, false},
+                  {"NUL", null, WRITE_OTHER, 0, 0, 0, false},
+                  {"closed", closed, WRITE_OTHER, 0, 0, 0, false}},
+                 4096);
     for (int fd : {plain, seeked, pipe_ends[0], pipe_ends[1], null}) _close(fd);
     std::remove(path.c_str());
 }
@@ -207,32 +215,18 @@ TEST(GatherWriteFacts, SeesWhatTheDescriptorIs) {
     const int closed = open("/dev/null", O_WRONLY);
     close(closed);
 
-    const struct {
-        const char* what;
-        int fd;
-        write_kind kind;
-        std::size_t capacity;
-        std::uint64_t position, size;
-        bool append;
-    } cases[] = {
-        {"file", plain, WRITE_FILE, 0, 0, 1000, false},
-        {"file under O_APPEND", appending, WRITE_FILE, 0, 0, 1000, true},
-        {"file at 600", seeked, WRITE_FILE, 0, 600, 1000, false},
-        {"small pipe", small_pipe[1], WRITE_PIPE, asked_capacity(small), 0, 0, false},
-        {"1 MiB pipe", large_pipe[1], WRITE_PIPE, asked_capacity(large), 0, 0, false},
-        {"socket", sockets[0], WRITE_OTHER, 0, 0, 0, false},
-        {"/dev/null", null, WRITE_OTHER, 0, 0, 0, false},
-        {"closed", closed, WRITE_OTHER, 0, 0, 0, false},
-    };
-    for (const auto& tc : cases) {
-        const write_facts facts = gather_write_facts(tc.fd);
-        EXPECT_EQ(facts.kind, tc.kind) << tc.what;
-        EXPECT_EQ(facts.pipe_capacity, tc.capacity) << tc.what;
-        EXPECT_EQ(facts.position, tc.position) << tc.what;
-        EXPECT_EQ(facts.size, tc.size) << tc.what;
-        EXPECT_EQ(facts.append, tc.append) << tc.what;
-        EXPECT_EQ(facts.page, page) << tc.what;
-    }
+    expect_facts(
+        {
+            {"file", plain, WRITE_FILE, 0, 0, 1000, false},
+            {"file under O_APPEND", appending, WRITE_FILE, 0, 0, 1000, true},
+            {"file at 600", seeked, WRITE_FILE, 0, 600, 1000, false},
+            {"small pipe", small_pipe[1], WRITE_PIPE, asked_capacity(small), 0, 0, false},
+            {"1 MiB pipe", large_pipe[1], WRITE_PIPE, asked_capacity(large), 0, 0, false},
+            {"socket", sockets[0], WRITE_OTHER, 0, 0, 0, false},
+            {"/dev/null", null, WRITE_OTHER, 0, 0, 0, false},
+            {"closed", closed, WRITE_OTHER, 0, 0, 0, false},
+        },
+        page);
     for (int fd : {plain, appending, seeked, small_pipe[0], small_pipe[1], large_pipe[0],
                    large_pipe[1], sockets[0], sockets[1], null})
         close(fd);
