@@ -604,6 +604,9 @@ const std::string& fixture(const char* name) {
         std::ofstream(d + "/backwards", std::ios::binary) << "10.0.0.9-10.0.0.1\n";
         std::ofstream(d + "/empty", std::ios::binary);
         std::ofstream(d + "/long", std::ios::binary) << std::string(100, '7') << '\n';
+        // Bytes as they are: a text-mode read would end at the ^Z, unseen.
+        std::ofstream(d + "/ctrl_z", std::ios::binary) << "10.0.0.1\r\n\x1a"
+                                                          "10.0.0.2\r\n";
         return d;
     }();
     static std::string paths[16];
@@ -716,6 +719,20 @@ std::vector<e2e_case> list_cases() {
          1,
          stdout_to::pipe,
          "10.0.0.1\nx\n"},
+        {{"--include-file", "-"},
+         "",
+         "vz: -:2: bad target '\x1a"
+         "10.0.0.2'\n",
+         1,
+         stdout_to::pipe,
+         "10.0.0.1\r\n\x1a"
+         "10.0.0.2\r\n"},
+        {{"--include-file", fixture("ctrl_z")},
+         "",
+         "vz: " + fixture("ctrl_z") +
+             ":2: bad target '\x1a"
+             "10.0.0.2'\n",
+         1},
         {{"--include-file", missing},
          "",
          "vz: cannot read " + missing + ": No such file or directory\n",

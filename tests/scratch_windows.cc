@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 
@@ -14,21 +15,33 @@ namespace vozad_test {
 
 namespace {
 
-// A new name in the scratch folder, unique to this process and call.
+// A name in the scratch folder for this process and call. Process ids come
+// back and earlier runs leave their folders: a caller creates it exclusively
+// and asks again when it exists.
 std::string scratch_name(const char* name) {
     static std::atomic<unsigned> made{0};
-    return (std::filesystem::temp_directory_path() /
+    std::error_code ignored;
+    return (std::filesystem::temp_directory_path(ignored) /
             ("vozad_" + std::string(name) + "_" + std::to_string(GetCurrentProcessId()) + "_" +
-             std::to_string(made++)))
+             std::to_string(GetTickCount64()) + "_" + std::to_string(made++)))
         .string();
+}
+
+// Creates a new file in the scratch folder exclusively, with these flags.
+int create_scratch(const char* name, int flags, std::string& path) {
+    for (int tries = 0; tries < 100; ++tries) {
+        path = scratch_name(name);
+        const int fd = _open(path.c_str(), _O_CREAT | _O_EXCL | flags, _S_IREAD | _S_IWRITE);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    return -1;
 }
 
 }  // namespace
 
 int make_scratch_file(const char* name) {
-    return _open(scratch_name(name).c_str(),
-                 _O_CREAT | _O_EXCL | _O_RDWR | _O_BINARY | _O_TEMPORARY | _O_NOINHERIT,
-                 _S_IREAD | _S_IWRITE);
+    std::string path;
+    return create_scratch(name, _O_RDWR | _O_BINARY | _O_TEMPORARY | _O_NOINHERIT, path);
 }
 
 void make_cloexec_pipe(int fds[2]) {
@@ -48,18 +61,21 @@ void close_fd(int fd) {
 }
 
 std::string make_scratch_path(const char* name) {
-    const std::string path = scratch_name(name);
-    const int fd =
-        _open(path.c_str(), _O_CREAT | _O_EXCL | _O_WRONLY | _O_BINARY, _S_IREAD | _S_IWRITE);
+    std::string path;
+    const int fd = create_scratch(name, _O_WRONLY | _O_BINARY, path);
     if (fd < 0) std::abort();
     _close(fd);
     return path;
 }
 
 std::string make_scratch_dir(const char* name) {
-    const std::string path = scratch_name(name);
-    if (!std::filesystem::create_directory(path)) std::abort();
-    return path;
+    for (int tries = 0; tries < 100; ++tries) {
+        const std::string path = scratch_name(name);
+        std::error_code error;
+        if (std::filesystem::create_directory(path, error)) return path;
+        if (error) std::abort();  // not merely there already
+    }
+    std::abort();
 }
 
 fenced_area map_fenced(std::size_t bytes) {
