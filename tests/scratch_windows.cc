@@ -23,7 +23,7 @@ std::string scratch_name(const char* name) {
     std::error_code ignored;
     return (std::filesystem::temp_directory_path(ignored) /
             ("vozad_" + std::string(name) + "_" + std::to_string(GetCurrentProcessId()) + "_" +
-             std::to_string(GetTickCount64()) + "_" + std::to_string(made++)))
+             std::to_string(made++)))
         .string();
 }
 

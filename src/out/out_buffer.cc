@@ -15,8 +15,7 @@ namespace {
 // the signal. Each ends vozad as the kernel ends it for a pipe; Windows has
 // no such signal, and vozad ends quietly with status 1.
 [[noreturn]] void reader_gone(int error) {
-    if (!SYSTEM_HAS_SIGPIPE) fail_quietly();
-    system_raise_sigpipe();
+    if (!system_raise_sigpipe()) fail_quietly();
     fail_write(error);
 }
 

@@ -79,10 +79,9 @@ int system_wait(int fd, int timeout_ms) {
 }
 #endif
 
-const bool SYSTEM_HAS_SIGPIPE = true;
-
-void system_raise_sigpipe() {
+bool system_raise_sigpipe() {
     std::raise(SIGPIPE);  // default and unblocked since system_start
+    return true;
 }
 
 const char* system_error_text(int error) {

@@ -41,12 +41,10 @@ std::ptrdiff_t system_write(int fd, const void* bytes, std::size_t n);
 // terminal; at once on Windows, whose standard handles always block.
 int system_wait(int fd, int timeout_ms);
 
-// True where a gone reader ends a writer by a signal (SIGPIPE); on Windows
-// there is none and vozad ends quietly with status 1.
-extern const bool SYSTEM_HAS_SIGPIPE;
-
-// Raises SIGPIPE where the system has it (its default action ends the process).
-void system_raise_sigpipe();
+// Raises SIGPIPE, whose default action ends the process, as the kernel
+// ends a writer whose reader has gone. False where the system has no such
+// signal (Windows).
+bool system_raise_sigpipe();
 
 // The system's text for a failure with errno error: strerror's, or on
 // Windows the message of the failed call behind it.

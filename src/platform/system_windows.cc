@@ -102,9 +102,9 @@ int system_wait(int, int) {
     return 1;
 }
 
-const bool SYSTEM_HAS_SIGPIPE = false;
-
-void system_raise_sigpipe() {}
+bool system_raise_sigpipe() {
+    return false;
+}
 
 const char* system_error_text(int error) {
     if (failed_code == 0 || error != failed_errno) return std::strerror(error);
