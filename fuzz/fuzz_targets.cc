@@ -23,6 +23,7 @@ reading read(vozad::run_set& set, const char* bytes, std::size_t n, std::size_t 
     for (std::size_t at = 0; ok && at < n; at += piece)
         ok = vozad::target_reader_feed(reader, bytes + at, n - at < piece ? n - at : piece);
     if (ok) ok = vozad::target_reader_end(reader);
+    vozad::target_reader_free(reader);
     if (ok && !vozad::run_set_merge(set)) std::abort();
     return {ok, reader.failure};
 }

@@ -604,6 +604,11 @@ const std::string& fixture(const char* name) {
         std::ofstream(d + "/backwards", std::ios::binary) << "10.0.0.9-10.0.0.1\n";
         std::ofstream(d + "/empty", std::ios::binary);
         std::ofstream(d + "/long", std::ios::binary) << std::string(100, '7') << '\n';
+        // Valid, and longer than a message quotes: read whole all the same.
+        std::ofstream(d + "/long_block", std::ios::binary)
+            << "1.2.3.0/" << std::string(57, '0') << "24\n";
+        std::ofstream(d + "/long_prefix", std::ios::binary)
+            << "1.2.3.4/" << std::string(57, '9') << '\n';
         // Bytes as they are: a text-mode read would end at the ^Z, unseen.
         std::ofstream(d + "/ctrl_z", std::ios::binary) << "10.0.0.1\r\n\x1a"
                                                           "10.0.0.2\r\n";
@@ -623,7 +628,71 @@ std::vector<e2e_case> list_cases() {
     const std::string hosts = fixture("hosts"), bad = fixture("bad");
     const std::string missing = fixture("empty") + ".missing";
     const std::string together = "vz: -c and --count cannot be used together\n";
+    const std::string nines(57, '9');
     return {
+        // An exclude that starts at an included run's last address cuts it.
+        {{"--exclude", "10.0.0.3", "10.0.0.0/30"},
+         items({"10.0.0.0", "10.0.0.1", "10.0.0.2"}),
+         "",
+         0},
+        {{"--cidrs", "--exclude", "10.0.0.255", "10.0.0.0/24"},
+         items({"10.0.0.0/25", "10.0.0.128/26", "10.0.0.192/27", "10.0.0.224/28", "10.0.0.240/29",
+                "10.0.0.248/30", "10.0.0.252/31", "10.0.0.254/32"}),
+         "",
+         0},
+        // The excluded run ends inside -e's /24, and a step from the run's
+        // end would land inside the block too: on from the block's end.
+        {{"-e", "..1.", "-i", "7", "--exclude", "10.0.1.1-10.0.1.250", "10.0.0.254", "10.0.2.20"},
+         items({"10.0.0.254", "10.0.2.6", "10.0.2.13", "10.0.2.20"}),
+         "",
+         0},
+        // -c covers what the excludes leave, and -e plays no part in it.
+        {{"-c", "--exclude", "10.0.0.0/25", "10.0.0.0/24"}, "10.0.0.128/25\n", "", 0},
+        {{"-c", "--exclude", "10.0.0.0/24", "10.0.0.0/24"}, "", "", 0},
+        {{"-c", "-e", "...0", "--include", "10.0.0.0/24"}, "10.0.0.0/24\n", "", 0},
+        // What --exclude-reserved leaves of the whole space, as literal ranges.
+        {{"--ranges", "--exclude-reserved", "0.0.0.0/0"},
+         items({"1.0.0.0-9.255.255.255", "11.0.0.0-100.63.255.255", "100.128.0.0-126.255.255.255",
+                "128.0.0.0-169.253.255.255", "169.255.0.0-172.15.255.255",
+                "172.32.0.0-191.255.255.255", "192.0.1.0-192.0.1.255", "192.0.3.0-192.167.255.255",
+                "192.169.0.0-198.17.255.255", "198.20.0.0-198.51.99.255",
+                "198.51.101.0-203.0.112.255", "203.0.114.0-223.255.255.255"}),
+         "",
+         0},
+        // The README's count.
+        {{"--count", "--exclude-reserved", "0.0.0.0/0"}, "3702258688\n", "", 0},
+        // Targets are read whole, in files as in lists; messages cut the text.
+        {{"--count", "--include-file", fixture("long_block")}, "256\n", "", 0},
+        {{"--count", "--include", "1.2.3.0/" + std::string(57, '0') + "24"}, "256\n", "", 0},
+        {{"--include-file", fixture("long_prefix")},
+         "",
+         "vz: " + fixture("long_prefix") + ":1: prefix outside 0 to 32 in '1.2.3.4/" +
+             nines.substr(0, 56) + "...'\n",
+         1},
+        {{"--include", "10.0.0.1, 1.2.3.4/" + nines},
+         "",
+         "vz: --include: prefix outside 0 to 32 in '1.2.3.4/" + nines.substr(0, 56) + "...'\n",
+         1},
+        // A comment ends at a lone CR as well as at a LF.
+        {{"--include-file", "-"},
+         items({"1.2.3.4", "1.2.3.5"}),
+         "",
+         0,
+         stdout_to::pipe,
+         "# c\r1.2.3.4\n# d\r\n1.2.3.5"},
+        // Standard input once: a second reading would be silently empty.
+        {{"--include-file", "-", "--exclude-file", "-"},
+         "",
+         "vz: standard input named twice\n",
+         1,
+         stdout_to::pipe,
+         "10.0.0.1\n"},
+        {{"--include-file", "-", "--include-file=-"},
+         "",
+         "vz: standard input named twice\n",
+         1,
+         stdout_to::pipe,
+         "10.0.0.1\n"},
         {{"--include", "10.0.0.0/30,10.0.0.8"},
          items({"10.0.0.0", "10.0.0.1", "10.0.0.2", "10.0.0.3", "10.0.0.8"}),
          "",
@@ -837,6 +906,8 @@ std::string vozad_test_shuffled_30() {
 
 std::vector<e2e_case> share_cases() {
     const std::string shuffled_30 = vozad_test_shuffled_30();
+    // --shuffle --seed 3 -i 2 10.0.0.0/29.
+    const std::string stepped_8 = items({"10.0.0.0", "10.0.0.6", "10.0.0.4", "10.0.0.2"});
     return {
         {{"--shard", "2/3", "10.0.0.0/29"}, items({"10.0.0.1", "10.0.0.4", "10.0.0.7"}), "", 0},
         {{"--skip", "2", "--limit", "3", "10.0.0.0/29"},
@@ -867,6 +938,46 @@ std::vector<e2e_case> share_cases() {
         {{"--shuffle", "--shard", "1/2", "10.0.0.0/30"},
          "",
          "vz: --shard needs --seed with --shuffle\n",
+         1},
+        // The README's: a seed given is a seed.
+        {{"--shuffle", "--seed", "7", "--shard", "2/4", "10.0.0.0/30"}, "10.0.0.1\n", "", 0},
+        // The message names the first of the two.
+        {{"--shuffle", "--shard", "1/2", "--skip", "1", "10.0.0.0/30"},
+         "",
+         "vz: --shard needs --seed with --shuffle\n",
+         1},
+        {{"--shuffle", "--skip", "1", "--shard", "1/2", "10.0.0.0/30"},
+         "",
+         "vz: --skip needs --seed with --shuffle\n",
+         1},
+        // A count of a share is the same in every order: no seed needed.
+        {{"--shuffle", "--count", "--shard", "1/2", "--skip", "1", "10.0.0.0/30"}, "1\n", "", 0},
+        // The walked path (a step past exclusions) takes a limit of 0 too.
+        {{"--limit", "0", "-i", "3", "-e", "...3", "10.0.0.0/29"}, "", "", 0},
+        {{"--limit", "0", "-i", "2", "--exclude", "10.0.0.2", "10.0.0.0/29"}, "", "", 0},
+        // Excludes that leave nothing out do not stop a stepped shuffle.
+        {{"--shuffle", "--seed", "3", "-i", "2", "-e", "", "10.0.0.0/29"}, stepped_8, "", 0},
+        {{"--shuffle", "--seed", "3", "-i", "2", "-e", "999", "10.0.0.0/29"}, stepped_8, "", 0},
+        {{"--shuffle", "--seed", "3", "-i", "2", "--exclude-file", fixture("empty"), "10.0.0.0/29"},
+         stepped_8,
+         "",
+         0},
+        {{"--shuffle", "--seed", "3", "-i", "2", "--exclude", "10.0.1.0/24", "10.0.0.0/29"},
+         stepped_8,
+         "",
+         0},
+        {{"--shuffle", "--seed", "3", "-i", "2", "-e", "...6", "10.0.0.0/29"},
+         "",
+         "vz: --shuffle with -i above 1 cannot leave anything out\n",
+         1},
+        // Every quoted value is cut as a target is.
+        {{"--limit", std::string(100, '1'), "10.0.0.0/30"},
+         "",
+         "vz: --limit: bad number '" + std::string(64, '1') + "...'\n",
+         1},
+        {{"--shard", "1/" + std::string(100, '2'), "10.0.0.0/30"},
+         "",
+         "vz: --shard: bad share '1/" + std::string(62, '2') + "...'\n",
          1},
         {{"--skip", "1", "--shuffle", "10.0.0.0/30"},
          "",

@@ -110,7 +110,12 @@ TEST(TextsAgree, HelpAndManPageListEveryOption) {
         documented.insert(name);
     }
     EXPECT_EQ(documented, scanned) << "the man page's option entries";
-    EXPECT_NE(std::string(vozad::help_text).find("man vozad"), std::string::npos)
+#ifdef _WIN32
+    const char* manual = "vozad.html";  // what the Windows archive holds
+#else
+    const char* manual = "man vozad";
+#endif
+    EXPECT_NE(std::string(vozad::help_text).find(manual), std::string::npos)
         << "--help says where the manual is";
 }
 

@@ -13,10 +13,12 @@
 #include "exclude/exclusion.h"
 #include "fail/fail.h"
 #include "fail/messages.h"
+#include "order/position_list.h"
 #include "out/out_buffer.h"
 #include "platform/system.h"
 #include "set/reserved.h"
 #include "set/run_set.h"
+#include "set/stretches.h"
 #include "set/target.h"
 #include "share/share.h"
 #include "summary/summary.h"
@@ -102,9 +104,12 @@ void read_list(run_set& set, const char* list, int option) {
     if (!read_target_list(list, set, failure)) target_failed(long_option_name(option), failure);
 }
 
-// Reads the targets of a file, "-" being standard input, whole.
-void read_file(run_set& set, const char* path) {
+// Reads the targets of a file, "-" being standard input, whole; standard
+// input once only, since a second reading would find it empty.
+void read_file(run_set& set, const char* path, bool& standard_input_read) {
     const bool standard_input = std::strcmp(path, "-") == 0;
+    if (standard_input && standard_input_read) fail(MSG_STDIN_TWICE);
+    standard_input_read = standard_input_read || standard_input;
     const int fd = standard_input ? 0 : system_open_read(path);
     if (fd < 0) fail_system(MSG_CANNOT_READ, path, errno);
     target_reader_start(reader, set);
@@ -120,6 +125,7 @@ void read_file(run_set& set, const char* path) {
         if (!(ok = target_reader_feed(reader, piece, static_cast<std::size_t>(n)))) break;
     }
     if (!standard_input) system_close(fd);
+    target_reader_free(reader);
     if (ok) return;
     // "FILE:LINE"; a path too long for the place is cut.
     std::snprintf(place, sizeof place, "%s:%llu", path,
@@ -137,12 +143,13 @@ void add_reserved(run_set& set) {
 // Chooses -c or a summary instead of the list; another choice is an error,
 // and so are -c with a share and a shuffle's blocks or ranges.
 void choose_output(run_settings& settings, const char* by, int summary) {
-    if (settings.output_by != nullptr && std::strcmp(settings.output_by, by) != 0)
-        fail_pair(settings.output_by, by, MSG_TOGETHER);
-    if (summary < 0 && settings.share_by != nullptr) fail_pair(settings.share_by, by, MSG_TOGETHER);
+    if (settings.output_option != nullptr && std::strcmp(settings.output_option, by) != 0)
+        fail_pair(settings.output_option, by, MSG_TOGETHER);
+    if (summary < 0 && settings.share_option != nullptr)
+        fail_pair(settings.share_option, by, MSG_TOGETHER);
     if ((summary == SUMMARY_CIDRS || summary == SUMMARY_RANGES) && settings.share.shuffle)
         fail_pair("--shuffle", by, MSG_TOGETHER);
-    settings.output_by = by;
+    settings.output_option = by;
     if (summary < 0) {
         settings.cidr_output = 1;
     } else {
@@ -158,8 +165,8 @@ void choose_share(run_settings& settings, int option) {
     if (settings.cidr_output) fail_pair("-c", by, MSG_TOGETHER);
     if (option == OPT_SHUFFLE &&
         (settings.summary == SUMMARY_CIDRS || settings.summary == SUMMARY_RANGES))
-        fail_pair(settings.output_by, by, MSG_TOGETHER);
-    if (settings.share_by == nullptr) settings.share_by = by;
+        fail_pair(settings.output_option, by, MSG_TOGETHER);
+    if (settings.share_option == nullptr) settings.share_option = by;
     settings.lists_used = true;
 }
 
@@ -171,33 +178,48 @@ std::uint64_t share_number(const char* value, int option) {
 }
 
 // What can be judged only once every option is in: a seed without a
-// shuffle, a shuffle's shard or skip without a seed, a shuffle whose
-// positions would take a walk to find.
+// shuffle, a shuffle's shard or skip without a seed (a count's share has
+// the same size in any order, so it needs none).
 void check_share(run_settings& settings) {
     if (settings.seeded && !settings.share.shuffle) fail_option("--seed", MSG_NEEDS_SHUFFLE);
     if (!settings.share.shuffle) return;
-    if (settings.needs_seed != nullptr && !settings.seeded)
-        fail_option(settings.needs_seed, MSG_NEEDS_SEED);
-    if (settings.increment > 1 && (settings.exclude_on || settings.excluding))
-        fail(MSG_SHUFFLE_STEP);
+    if (settings.option_needing_seed != nullptr && !settings.seeded &&
+        settings.summary != SUMMARY_COUNT)
+        fail_option(settings.option_needing_seed, MSG_NEEDS_SEED);
     if (!settings.seeded) {
         // Every run a new order.
-        settings.share.seed = system_seed();
+        settings.share.seed = system_seed().value;
     }
 }
 
 // Writes what the options ask of the included set less the excluded one.
-void write_lists(run_settings& settings, const walk_options& options) {
+void write_lists(run_settings& settings, walk_options options) {
     if (!run_set_merge(settings.include) || !run_set_merge(settings.exclude)) fail(MSG_NO_MEMORY);
     const run_set& include = settings.include;
     if (settings.cidr_output) {
-        // As for one range: the block covering the lowest to the highest target.
-        if (include.merged == 0) return;
-        const char* block =
-            range_to_cidr(include.runs[0].first, include.runs[include.merged - 1].last);
+        // As for one range: the block covering the lowest to the highest
+        // address the excludes leave (-e plays no part in -c).
+        bool any = false;
+        ipv4_addr lowest = 0, highest = 0;
+        walk_stretches(include, settings.exclude, 1, nullptr, [&](ipv4_addr v, ipv4_addr last) {
+            if (!any) lowest = v;
+            any = true;
+            highest = last;
+            return std::uint64_t{last} + 1;
+        });
+        if (!any) return;
+        const char* block = range_to_cidr(lowest, highest);
         out_put(out, block, std::strlen(block));
         out_byte(out, options.delimiter);
         return;
+    }
+    // A shuffle's positions at a step above 1 are known only where nothing
+    // is left out; excludes that leave nothing out are no excludes.
+    if (settings.share.shuffle && options.step > 1 &&
+        (options.exclude != nullptr || settings.exclude.merged > 0)) {
+        if (leaves_out(include, settings.exclude, options.exclude)) fail(MSG_SHUFFLE_STEP);
+        options.exclude = nullptr;
+        run_set_free(settings.exclude);
     }
     walk_prepare(walk, options);
     if (!share_is_whole(settings.share)) {
@@ -262,7 +284,7 @@ int vozad_main(int argc, char* argv[]) {
                 if (c == OPT_INCLUDE)
                     read_list(settings.include, opt_arg, c);
                 else
-                    read_file(settings.include, opt_arg);
+                    read_file(settings.include, opt_arg, settings.standard_input_read);
                 settings.targets_named = settings.lists_used = true;
                 break;
             case OPT_EXCLUDE:
@@ -271,7 +293,7 @@ int vozad_main(int argc, char* argv[]) {
                 if (c == OPT_EXCLUDE)
                     read_list(settings.exclude, opt_arg, c);
                 else if (c == OPT_EXCLUDE_FILE)
-                    read_file(settings.exclude, opt_arg);
+                    read_file(settings.exclude, opt_arg, settings.standard_input_read);
                 else
                     add_reserved(settings.exclude);
                 settings.lists_used = settings.excluding = true;
@@ -298,12 +320,14 @@ int vozad_main(int argc, char* argv[]) {
                 choose_share(settings, c);
                 if (!read_shard(opt_arg, settings.share.shard_k, settings.share.shard_n))
                     fail_quoted(long_option_name(c), MSG_BAD_SHARD, opt_arg, false);
-                if (settings.needs_seed == nullptr) settings.needs_seed = long_option_name(c);
+                if (settings.option_needing_seed == nullptr)
+                    settings.option_needing_seed = long_option_name(c);
                 break;
             case OPT_SKIP:
                 choose_share(settings, c);
                 settings.share.skip = share_number(opt_arg, c);
-                if (settings.needs_seed == nullptr) settings.needs_seed = long_option_name(c);
+                if (settings.option_needing_seed == nullptr)
+                    settings.option_needing_seed = long_option_name(c);
                 break;
             case OPT_LIMIT:
                 choose_share(settings, c);

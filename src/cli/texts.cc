@@ -45,10 +45,15 @@ const char help_text[] =
     "  --shuffle            write the list in a pseudo-random order\n"
     "  --seed N             the order's seed, 0 to 2^64-1 (with --shuffle)\n"
     "  --shard K/N          write share K of N: every Nth address from the Kth\n"
-    "  --skip N             leave out the first N addresses (after --shard)\n"
+    "  --skip N             leave out the first N addresses (after --shard); an\n"
+    "                       unseeded shuffle draws a new order, never resumed\n"
     "  --limit N            write at most N addresses (after --shard and --skip)\n"
     "\n"
+#ifdef _WIN32
+    "The manual: vozad.html, beside vozad.exe\n";
+#else
     "The manual: man vozad\n";
+#endif
 
 const char version_text[] = "vozad " VOZAD_VERSION "\n";
 

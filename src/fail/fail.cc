@@ -33,6 +33,10 @@ void fail_unprefixed(const char* text) {
 void fail_quoted(const char* where, const char* text, std::string_view quoted, bool cut) {
     // Written as bytes: the text may hold a NUL.
     std::fprintf(stderr, "%s: %s: %s '", name, where, text);
+    if (quoted.size() > QUOTED_TEXT_MAX) {
+        quoted = std::string_view(quoted.data(), QUOTED_TEXT_MAX);
+        cut = true;
+    }
     std::fwrite(quoted.data(), 1, quoted.size(), stderr);
     std::fprintf(stderr, "%s'\n", cut ? "..." : "");
     fail_quietly();

@@ -2,6 +2,7 @@
 
 // The one way vozad fails: a line on standard error, then status 1.
 
+#include <cstddef>
 #include <string_view>
 
 namespace vozad {
@@ -16,8 +17,12 @@ const char* fail_name();
 // Writes text and a line feed, with no name before it, and ends with status 1.
 [[noreturn]] void fail_unprefixed(const char* text);
 
-// Writes "NAME: WHERE: TEXT 'QUOTED'\n", with "..." after the quoted text
-// when cut says it was cut short, and ends with status 1.
+// The most of a quoted text a message shows; a longer one is cut.
+inline constexpr std::size_t QUOTED_TEXT_MAX = 64;
+
+// Writes "NAME: WHERE: TEXT 'QUOTED'\n", QUOTED cut to QUOTED_TEXT_MAX bytes
+// and "..." after it when it was longer or cut says the caller cut it, and
+// ends with status 1.
 [[noreturn]] void fail_quoted(const char* where, const char* text, std::string_view quoted,
                               bool cut);
 

@@ -28,6 +28,7 @@ inline constexpr char MSG_BACKWARDS[] = "range ends before it starts in";
 // "cannot read FILE: REASON" (fail_system).
 inline constexpr char MSG_CANNOT_READ[] = "cannot read";
 inline constexpr char MSG_NO_MEMORY[] = "out of memory";
+inline constexpr char MSG_STDIN_TWICE[] = "standard input named twice";
 // Values of the share options: "WHERE: TEXT 'VALUE'" (fail_quoted).
 inline constexpr char MSG_BAD_NUMBER[] = "bad number";
 inline constexpr char MSG_BAD_SHARD[] = "bad share";
@@ -62,6 +63,7 @@ inline constexpr message_row ALL_MESSAGES[] = {
     {MSG_BACKWARDS, "vozad: WHERE: range ends before it starts in 'TEXT'"},
     {MSG_CANNOT_READ, "vozad: cannot read FILE: REASON"},
     {MSG_NO_MEMORY, "vozad: out of memory"},
+    {MSG_STDIN_TWICE, "vozad: standard input named twice"},
     {MSG_TOGETHER, "vozad: A and B cannot be used together"},
     {MSG_BAD_NUMBER, "vozad: WHERE: bad number 'TEXT'"},
     {MSG_BAD_SHARD, "vozad: WHERE: bad share 'TEXT'"},

@@ -1,5 +1,7 @@
 #include "order/permutation.h"
 
+#include <iterator>
+
 namespace vozad {
 
 namespace {
@@ -132,35 +134,46 @@ __attribute__((target("avx2"))) bool encrypt_64_avx2(const permutation& p, std::
 }
 #endif
 
-using batch_fn = bool (*)(const permutation&, std::uint64_t, std::uint64_t, std::size_t,
-                          std::uint64_t*);
-
-// Asked once; a plain pointer, no guarded static.
-batch_fn chosen_batch = nullptr;
-
-batch_fn batch_pass() {
-    if (chosen_batch == nullptr) {
-        chosen_batch = encrypt_64;
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-        __builtin_cpu_init();
-        if (__builtin_cpu_supports("avx2")) chosen_batch = encrypt_64_avx2;
-#endif
-    }
-    return chosen_batch;
+constexpr permutation_pass EVERY_PASS[] = {{"generic", encrypt_64}, {"avx2", encrypt_64_avx2}};
+
+bool cpu_has_avx2() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
 }
+#else
+constexpr permutation_pass EVERY_PASS[] = {{"generic", encrypt_64}};
+
+bool cpu_has_avx2() {
+    return false;
+}
+#endif
+
+// Asked once; plain values, no guarded static.
+std::size_t passes_here = 0;
 
 }  // namespace
 
-void permute_batch(const permutation& p, std::uint64_t first, std::uint64_t stride,
-                   std::size_t count, std::uint64_t* out) {
-    const batch_fn pass = batch_pass();
+std::span<const permutation_pass> permutation_passes() {
+    // Passes past the first need the CPU's say-so.
+    if (passes_here == 0) passes_here = cpu_has_avx2() ? std::size(EVERY_PASS) : 1;
+    return {EVERY_PASS, passes_here};
+}
+
+void permute_batch_with(const permutation_pass& pass, const permutation& p, std::uint64_t first,
+                        std::uint64_t stride, std::size_t count, std::uint64_t* out) {
     for (std::size_t done = 0; done < count; done += LANES) {
         const std::size_t c = count - done < LANES ? count - done : LANES;
-        if (!pass(p, first + done * stride, stride, c, out + done)) continue;
+        if (!pass.pass(p, first + done * stride, stride, c, out + done)) continue;
         // The few that land past n walk on alone.
         for (std::size_t j = done; j < done + c; ++j)
             while (out[j] >= p.n) out[j] = encrypt(p, out[j]);
     }
+}
+
+void permute_batch(const permutation& p, std::uint64_t first, std::uint64_t stride,
+                   std::size_t count, std::uint64_t* out) {
+    permute_batch_with(permutation_passes().back(), p, first, stride, count, out);
 }
 
 }  // namespace vozad

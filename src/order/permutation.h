@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 // The shuffled order: a keyed bijection on the positions 0 .. n-1 of a list
 // (n up to 2^32), computed per position in constant memory. A four-round
@@ -32,5 +33,23 @@ std::uint64_t permute(const permutation& p, std::uint64_t i);
 // j * stride). The batch lets the rounds of many positions overlap.
 void permute_batch(const permutation& p, std::uint64_t first, std::uint64_t stride,
                    std::size_t count, std::uint64_t* out);
+
+// A pass of the batch: the rounds over up to 64 positions at once, true when
+// any landed at n or past it (left for the scalar rounds to walk on).
+using permutation_pass_fn = bool (*)(const permutation&, std::uint64_t first, std::uint64_t stride,
+                                     std::size_t count, std::uint64_t* out);
+
+struct permutation_pass {
+    const char* name;
+    permutation_pass_fn pass;
+};
+
+// Every batch pass this CPU runs, the generic one first; permute_batch takes
+// the last. Each gives the same order as permute.
+std::span<const permutation_pass> permutation_passes();
+
+// permute_batch through the given pass.
+void permute_batch_with(const permutation_pass& pass, const permutation& p, std::uint64_t first,
+                        std::uint64_t stride, std::size_t count, std::uint64_t* out);
 
 }  // namespace vozad

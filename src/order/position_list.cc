@@ -56,24 +56,49 @@ bool positions_known(std::uint32_t step, const exclude_table* pattern, const run
     return step == 1 || (pattern == nullptr && exclude.merged == 0);
 }
 
+namespace {
+
+// The counting tables of the octets -e allows.
+void count_allowed(position_list& l, const exclude_table& pattern) {
+    exclude_lookup lookup;
+    build_exclude_lookup(pattern, lookup);
+    for (int g = 0; g < 4; ++g) {
+        unsigned allowed = 0;
+        for (unsigned v = 0; v < 256; ++v) {
+            l.below[g][v] = static_cast<std::uint16_t>(allowed);
+            if (!lookup.hit[g][v]) l.nth[g][allowed++] = static_cast<std::uint8_t>(v);
+        }
+        l.below[g][256] = static_cast<std::uint16_t>(allowed);
+    }
+    l.weight[3] = 1;
+    for (int g = 2; g >= 0; --g) l.weight[g] = l.weight[g + 1] * l.below[g + 1][256];
+}
+
+}  // namespace
+
+bool leaves_out(const run_set& include, const run_set& exclude, const exclude_table* pattern) {
+    std::size_t x = 0;
+    for (std::size_t i = 0; i < include.merged; ++i) {
+        const addr_run& run = include.runs[i];
+        while (x < exclude.merged && exclude.runs[x].last < run.first) ++x;
+        if (x < exclude.merged && exclude.runs[x].first <= run.last) return true;
+    }
+    if (pattern == nullptr) return false;
+    position_list l;
+    l.masked = true;
+    count_allowed(l, *pattern);
+    for (std::size_t i = 0; i < include.merged; ++i) {
+        const addr_run& run = include.runs[i];
+        if (run_size(l, run) != std::uint64_t{run.last} - run.first + 1) return true;
+    }
+    return false;
+}
+
 bool build_position_list(position_list& l, const run_set& include, const run_set& exclude,
                          std::uint32_t step, const exclude_table* pattern) {
     l.step = step;
     l.masked = pattern != nullptr;
-    if (l.masked) {
-        exclude_lookup lookup;
-        build_exclude_lookup(*pattern, lookup);
-        for (int g = 0; g < 4; ++g) {
-            unsigned allowed = 0;
-            for (unsigned v = 0; v < 256; ++v) {
-                l.below[g][v] = static_cast<std::uint16_t>(allowed);
-                if (!lookup.hit[g][v]) l.nth[g][allowed++] = static_cast<std::uint8_t>(v);
-            }
-            l.below[g][256] = static_cast<std::uint16_t>(allowed);
-        }
-        l.weight[3] = 1;
-        for (int g = 2; g >= 0; --g) l.weight[g] = l.weight[g + 1] * l.below[g + 1][256];
-    }
+    if (l.masked) count_allowed(l, *pattern);
     // The included runs less the excluded ones (at a step above 1 there are
     // none): the stretches of a walk at step 1 with nothing else left out.
     const std::size_t most = include.merged + exclude.merged;

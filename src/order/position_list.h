@@ -34,6 +34,10 @@ struct position_list {
 // nothing left out (no -e, no excluded run).
 bool positions_known(std::uint32_t step, const exclude_table* pattern, const run_set& exclude);
 
+// Whether the excluded runs or the -e pattern (null for none) take any
+// address out of the included set (both merged).
+bool leaves_out(const run_set& include, const run_set& exclude, const exclude_table* pattern);
+
 // Builds the positions of the list that walk_set writes for these sets (both
 // merged), step and -e table (null for none); requires positions_known.
 // False when memory ran out.

@@ -92,13 +92,15 @@ const char* system_program_name(const char* argv0) {
     return argv0;
 }
 
-std::uint64_t system_seed() {
+system_seed_draw system_seed() {
     std::uint64_t seed = 0;
-    if (getentropy(&seed, sizeof seed) == 0) return seed;
+    if (getentropy(&seed, sizeof seed) == 0) return {seed, true};
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
-    return static_cast<std::uint64_t>(now.tv_sec) * 1000000007u ^
-           static_cast<std::uint64_t>(now.tv_nsec) ^ static_cast<std::uint64_t>(getpid()) << 40;
+    return {static_cast<std::uint64_t>(now.tv_sec) * 1000000007u ^
+                static_cast<std::uint64_t>(now.tv_nsec) ^
+                static_cast<std::uint64_t>(getpid()) << 40,
+            false};
 }
 
 int system_open_read(const char* path) {

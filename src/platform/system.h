@@ -55,8 +55,12 @@ const char* system_error_text(int error);
 const char* system_program_name(const char* argv0);
 
 // A seed that differs from run to run: the system's random source, or the
-// clock and the process when it has none (a sandbox).
-std::uint64_t system_seed();
+// clock and the process when it has none (a sandbox); random says which.
+struct system_seed_draw {
+    std::uint64_t value;
+    bool random;
+};
+system_seed_draw system_seed();
 
 // A file opened to read its bytes as they are: a descriptor, or -1 with errno.
 int system_open_read(const char* path);

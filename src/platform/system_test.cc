@@ -9,6 +9,7 @@
 #include <string>
 
 #include "capture.h"
+#include "platform/windows_errors.h"
 
 namespace vozad {
 namespace {
@@ -74,9 +75,30 @@ TEST(SystemWrite, WritesEveryByteToAFile) {
     vozad_test::close_fd(fd);
 }
 
-TEST(SystemSeed, DiffersFromCallToCall) {
+// A Windows write's failure as the out buffer sees it: every way a pipe's
+// reader goes is EPIPE, which ends vozad silently; the rest are reported.
+TEST(WindowsErrors, EveryGoneReaderIsEpipe) {
+    const struct {
+        std::uint32_t code;
+        int error;
+    } cases[] = {
+        {232, EPIPE},  // ERROR_NO_DATA: the reader closed its end
+        {109, EPIPE},  // ERROR_BROKEN_PIPE: the reader ended
+        {233, EPIPE},  // ERROR_PIPE_NOT_CONNECTED: wine's word for a Linux pipe's gone reader
+        {112, ENOSPC}, {39, ENOSPC}, {6, EBADF}, {5, EIO}, {0, EIO},
+    };
+    for (const auto& tc : cases) EXPECT_EQ(errno_for_windows_error(tc.code), tc.error) << tc.code;
+}
+
+// From the system's random source, which every system the suite runs on
+// has: the clock fallback is for sandboxes that deny it.
+TEST(SystemSeed, ComesFromTheRandomSourceAndDiffersFromCallToCall) {
     std::set<std::uint64_t> seeds;
-    for (int i = 0; i < 8; ++i) seeds.insert(system_seed());
+    for (int i = 0; i < 8; ++i) {
+        const system_seed_draw draw = system_seed();
+        EXPECT_TRUE(draw.random);
+        seeds.insert(draw.value);
+    }
     EXPECT_EQ(seeds.size(), 8u);
 }
 

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "platform/system.h"
+#include "platform/windows_errors.h"
 
 // The C runtime leaves wildcards in argv to the program: 10.0.0.* stays as typed.
 extern "C" {
@@ -30,23 +31,12 @@ HANDLE handle_of(int fd) {
 DWORD failed_code = 0;
 int failed_errno = 0;
 
-int errno_for(DWORD code) {
-    switch (code) {
-        // The reader is gone: it closed its end (ERROR_NO_DATA, "the pipe is
-        // being closed"), ended, or disconnected a named pipe.
-        case ERROR_NO_DATA:
-        case ERROR_BROKEN_PIPE:
-        case ERROR_PIPE_NOT_CONNECTED:
-            return EPIPE;
-        case ERROR_DISK_FULL:
-        case ERROR_HANDLE_DISK_FULL:
-            return ENOSPC;
-        case ERROR_INVALID_HANDLE:
-            return EBADF;
-        default:
-            return EIO;
-    }
-}
+static_assert(WIN_ERROR_INVALID_HANDLE == ERROR_INVALID_HANDLE &&
+                  WIN_ERROR_HANDLE_DISK_FULL == ERROR_HANDLE_DISK_FULL &&
+                  WIN_ERROR_BROKEN_PIPE == ERROR_BROKEN_PIPE &&
+                  WIN_ERROR_DISK_FULL == ERROR_DISK_FULL && WIN_ERROR_NO_DATA == ERROR_NO_DATA &&
+                  WIN_ERROR_PIPE_NOT_CONNECTED == ERROR_PIPE_NOT_CONNECTED,
+              "the table's numbers are the system's codes");
 
 char error_text[512];
 
@@ -94,7 +84,7 @@ std::ptrdiff_t system_write(int fd, const void* bytes, std::size_t n) {
     DWORD wrote = 0;
     if (WriteFile(handle_of(fd), bytes, want, &wrote, nullptr)) return wrote;
     failed_code = GetLastError();
-    failed_errno = errno = errno_for(failed_code);
+    failed_errno = errno = errno_for_windows_error(failed_code);
     return -1;
 }
 
@@ -137,15 +127,16 @@ const char* system_program_name(const char* argv0) {
     return name;
 }
 
-std::uint64_t system_seed() {
+system_seed_draw system_seed() {
     std::uint64_t seed = 0;
     if (BCryptGenRandom(nullptr, reinterpret_cast<PUCHAR>(&seed), sizeof seed,
                         BCRYPT_USE_SYSTEM_PREFERRED_RNG) == 0)
-        return seed;
+        return {seed, true};
     LARGE_INTEGER now{};
     QueryPerformanceCounter(&now);
-    return static_cast<std::uint64_t>(now.QuadPart) * 1000000007u ^
-           static_cast<std::uint64_t>(GetCurrentProcessId()) << 40;
+    return {static_cast<std::uint64_t>(now.QuadPart) * 1000000007u ^
+                static_cast<std::uint64_t>(GetCurrentProcessId()) << 40,
+            false};
 }
 
 int system_open_read(const char* path) {

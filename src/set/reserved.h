@@ -22,6 +22,7 @@ inline constexpr reserved_block RESERVED_BLOCKS[] = {
     {0x7f000000u, 8, "loopback", "RFC 1122"},
     {0xa9fe0000u, 16, "link-local", "RFC 3927"},
     {0xac100000u, 12, "private", "RFC 1918"},
+    {0xc0000000u, 24, "IETF protocol assignments", "RFC 6890"},
     {0xc0000200u, 24, "documentation (TEST-NET-1)", "RFC 5737"},
     {0xc0a80000u, 16, "private", "RFC 1918"},
     {0xc6120000u, 15, "benchmarking", "RFC 2544"},

@@ -1,5 +1,6 @@
 #include "set/target.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "addr/cidr.h"
@@ -43,21 +44,20 @@ constexpr bool is_separator(char c) {
 }
 
 void describe(target_failure& failure, target_status status, std::uint64_t line,
-              std::string_view text, bool cut) {
+              std::string_view text) {
     failure.status = status;
     failure.line = line;
     failure.len = text.size() < TARGET_TEXT_MAX ? text.size() : TARGET_TEXT_MAX;
     std::memcpy(failure.text, text.data(), failure.len);
-    failure.cut = cut || text.size() > TARGET_TEXT_MAX;
+    failure.cut = text.size() > TARGET_TEXT_MAX;
 }
 
 // Reads text as a target and adds it; on a failure describes it.
-bool add_target(run_set& set, std::string_view text, bool cut, std::uint64_t line,
-                target_failure& failure) {
-    parsed_target t = cut ? parsed_target{TARGET_BAD, 0, 0} : parse_target(text);
+bool add_target(run_set& set, std::string_view text, std::uint64_t line, target_failure& failure) {
+    parsed_target t = parse_target(text);
     if (t.status == TARGET_OK && !run_set_add(set, t.first, t.last)) t.status = TARGET_NO_MEMORY;
     if (t.status == TARGET_OK) return true;
-    describe(failure, t.status, line, text, cut);
+    describe(failure, t.status, line, text);
     return false;
 }
 
@@ -91,7 +91,7 @@ bool read_target_list(std::string_view list, run_set& set, target_failure& failu
         std::string_view item = piece_of(list, 0, comma);
         while (!item.empty() && is_blank(item.front())) item.remove_prefix(1);
         while (!item.empty() && is_blank(item.back())) item.remove_suffix(1);
-        if (!add_target(set, item, false, 0, failure)) return false;
+        if (!add_target(set, item, 0, failure)) return false;
         if (comma == std::string_view::npos) return true;
         list.remove_prefix(comma + 1);
     }
@@ -102,20 +102,38 @@ void target_reader_start(target_reader& reader, run_set& set) {
     reader.line = 1;
     reader.in_comment = false;
     reader.len = 0;
-    reader.cut = false;
     reader.failure = target_failure{};
+}
+
+void target_reader_free(target_reader& reader) {
+    std::free(reader.text);
+    reader.text = nullptr;
+    reader.len = reader.room = 0;
 }
 
 namespace {
 
 // Ends the target being read, if any.
 bool end_text(target_reader& r) {
-    if (r.len == 0 && !r.cut) return true;
-    const bool ok =
-        add_target(*r.set, std::string_view(r.text, r.len), r.cut, r.text_line, r.failure);
+    if (r.len == 0) return true;
+    const bool ok = add_target(*r.set, std::string_view(r.text, r.len), r.text_line, r.failure);
     r.len = 0;
-    r.cut = false;
     return ok;
+}
+
+// Appends n bytes to the target being read; false when memory ran out.
+bool append_text(target_reader& r, const char* bytes, std::size_t n) {
+    if (n > r.room - r.len) {
+        std::size_t room = r.room < 256 ? 256 : r.room;
+        while (room - r.len < n) room *= 2;
+        char* grown = static_cast<char*>(std::realloc(r.text, room));
+        if (grown == nullptr) return false;
+        r.text = grown;
+        r.room = room;
+    }
+    std::memcpy(r.text + r.len, bytes, n);
+    r.len += n;
+    return true;
 }
 
 }  // namespace
@@ -180,12 +198,13 @@ bool target_reader_feed(target_reader& r, const char* bytes, std::size_t n) {
     std::size_t i = 0;
     while (i < n) {
         if (r.in_comment) {
-            const void* end = std::memchr(bytes + i, '\n', n - i);
-            if (end == nullptr) return true;
-            i = static_cast<std::size_t>(static_cast<const char*>(end) - bytes);
+            // To the line's end, which a lone CR makes as well as a LF.
+            while (i < n && bytes[i] != '\n' && bytes[i] != '\r') ++i;
+            if (i == n) return true;
+            r.in_comment = false;
         }
         const byte_class c = class_of(bytes[i]);
-        if (c == PART && r.len == 0 && !r.cut) {
+        if (c == PART && r.len == 0) {
             // Most targets are plain addresses that end inside this piece:
             // read in place, without a copy.
             ipv4_addr v;
@@ -209,8 +228,7 @@ bool target_reader_feed(target_reader& r, const char* bytes, std::size_t n) {
                     r.text_line = r.line;
                     describe(
                         r.failure, TARGET_NO_MEMORY, r.line,
-                        std::string_view(bytes + i, static_cast<std::size_t>(after - (bytes + i))),
-                        false);
+                        std::string_view(bytes + i, static_cast<std::size_t>(after - (bytes + i))));
                     return false;
                 }
                 i = static_cast<std::size_t>(after - bytes);
@@ -221,18 +239,16 @@ bool target_reader_feed(target_reader& r, const char* bytes, std::size_t n) {
             // A whole span of the target at once.
             std::size_t j = i + 1;
             while (j < n && class_of(bytes[j]) == PART) ++j;
-            if (r.len == 0 && !r.cut) r.text_line = r.line;
-            const std::size_t room = TARGET_TEXT_MAX - r.len;
-            const std::size_t take = j - i < room ? j - i : room;
-            std::memcpy(r.text + r.len, bytes + i, take);
-            r.len += take;
-            if (take < j - i) r.cut = true;
+            if (r.len == 0) r.text_line = r.line;
+            if (!append_text(r, bytes + i, j - i)) {
+                describe(r.failure, TARGET_NO_MEMORY, r.text_line, std::string_view(r.text, r.len));
+                return false;
+            }
             i = j;
             continue;
         }
         if (!end_text(r)) return false;
         if (c == LINE_END) {
-            r.in_comment = false;
             ++r.line;
         } else if (c == COMMENT) {
             r.in_comment = true;

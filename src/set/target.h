@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "addr/addr_text.h"
+#include "fail/fail.h"
 #include "set/run_set.h"
 
 // Targets: an address A, a block A/N or a range A-B, with no blanks inside.
@@ -30,8 +31,9 @@ struct parsed_target {
 // Reads one target.
 parsed_target parse_target(std::string_view text);
 
-// The longest target text a failure keeps; a longer one is cut.
-inline constexpr std::size_t TARGET_TEXT_MAX = 64;
+// The longest target text a failure keeps, what a message shows; a longer
+// one is cut.
+inline constexpr std::size_t TARGET_TEXT_MAX = QUOTED_TEXT_MAX;
 
 // Why a list or file was refused, and where.
 struct target_failure {
@@ -48,20 +50,24 @@ struct target_failure {
 bool read_target_list(std::string_view list, run_set& set, target_failure& failure);
 
 // Reads a file's targets fed in pieces of any size: separated by blanks,
-// tabs, commas or line ends, '#' starting a comment to the end of its line.
+// tabs, commas or line ends, '#' starting a comment that a line feed or a
+// carriage return ends. Every target is read whole, however long.
 struct target_reader {
     run_set* set = nullptr;
     std::uint64_t line = 1;
     bool in_comment = false;
-    char text[TARGET_TEXT_MAX];  // the target being read
+    char* text = nullptr;  // the target being read, across pieces; grown as it needs
     std::size_t len = 0;
-    bool cut = false;
+    std::size_t room = 0;
     std::uint64_t text_line = 0;
     target_failure failure;
 };
 
 // Starts reading into set.
 void target_reader_start(target_reader& reader, run_set& set);
+
+// Gives back what the reader holds; it may start again after.
+void target_reader_free(target_reader& reader);
 
 // Reads n more bytes; false at the first failure (reader.failure says it),
 // after which the reader takes nothing more.
