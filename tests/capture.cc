@@ -1,6 +1,8 @@
 #include "capture.h"
 
 #include <cstdlib>
+#include <fstream>
+#include <string>
 
 namespace vozad_test {
 
@@ -39,6 +41,14 @@ std::string capture_plain(const vozad::walk_options& options, vozad::ipv4_addr s
                           vozad::ipv4_addr end) {
     return capture_output(
         [&](vozad::out_buffer& o) { vozad::walk_range_plain(options, start, end, o); });
+}
+
+bool cpu_lists_avx2(bool& asked) {
+    std::ifstream info("/proc/cpuinfo");
+    asked = info.is_open();
+    for (std::string line; std::getline(info, line);)
+        if (line.rfind("flags", 0) == 0) return (line + ' ').find(" avx2 ") != std::string::npos;
+    return false;
 }
 
 }  // namespace vozad_test

@@ -61,6 +61,44 @@ vozad::addr_run random_target(std::mt19937& rng, std::uint32_t base) {
     }
 }
 
+// An address at an included run's edge, where boundary slips hide: its
+// first or last address, one either side, or the end of a block that holds
+// one of those. Inside the universe.
+std::uint32_t edge_of(std::mt19937& rng, const model_case& c) {
+    const vozad::addr_run& r = c.includes[u32(rng) % c.includes.size()];
+    std::uint64_t a = u32(rng) % 2 ? r.first : r.last;
+    switch (u32(rng) % 4) {
+        case 0:
+            a = a - 1;
+            break;
+        case 1:
+            a = a + 1;
+            break;
+        case 2: {  // the first or last address of an aligned block around it
+            const std::uint64_t size = std::uint64_t{1} << (1 + u32(rng) % 12);
+            a = u32(rng) % 2 ? a & ~(size - 1) : a | (size - 1);
+            break;
+        }
+        default:
+            break;
+    }
+    const std::uint64_t lo = c.base, hi = c.base + 65535ull;
+    return static_cast<std::uint32_t>(a < lo ? lo : a > hi ? hi : a);
+}
+
+// A target starting or ending at an edge of the includes.
+vozad::addr_run edge_target(std::mt19937& rng, const model_case& c) {
+    const std::uint32_t a = edge_of(rng, c);
+    const std::uint32_t span = u32(rng) % 3 == 0 ? 0 : u32(rng) % (u32(rng) % 2 ? 10 : 3000);
+    if (u32(rng) % 2) {
+        const auto last = static_cast<std::uint32_t>(
+            std::min<std::uint64_t>(std::uint64_t{a} + span, c.base + 65535ull));
+        return {a, last};
+    }
+    const std::uint32_t first = a - c.base < span ? c.base : a - span;
+    return {first, a};
+}
+
 }  // namespace
 
 void random_model_case(std::mt19937& rng, model_case& c) {
@@ -69,7 +107,9 @@ void random_model_case(std::mt19937& rng, model_case& c) {
     c.excludes.clear();
     const unsigned includes = 1 + u32(rng) % 12, excludes = u32(rng) % 12;
     for (unsigned i = 0; i < includes; ++i) c.includes.push_back(random_target(rng, c.base));
-    for (unsigned i = 0; i < excludes; ++i) c.excludes.push_back(random_target(rng, c.base));
+    // Half the excludes begin or end where an include does, or next to it.
+    for (unsigned i = 0; i < excludes; ++i)
+        c.excludes.push_back(u32(rng) % 2 ? edge_target(rng, c) : random_target(rng, c.base));
     c.options = vozad::walk_options{};
     c.options.format = static_cast<vozad::addr_format>(u32(rng) % (vozad::FMT_COUNT + 1));
     const char delimiters[] = {'\n', ',', '\0'};
@@ -81,15 +121,19 @@ void random_model_case(std::mt19937& rng, model_case& c) {
         // Values near the universe's own octets, so they match now and then.
         const unsigned group = u32(rng) % 4;
         for (unsigned g = 0; g < group; ++g) c.pattern += '.';
+        // Or an octet of an include's edge, so -e's blocks begin and end
+        // where runs do.
         const unsigned own = group < 2 ? (c.base >> (24 - 8 * group)) & 0xff : u32(rng) % 256;
-        c.pattern += std::to_string(u32(rng) % 2 ? own : u32(rng) % 256);
+        const unsigned edge = (edge_of(rng, c) >> (24 - 8 * group)) & 0xff;
+        const unsigned pick = u32(rng) % 3;
+        c.pattern += std::to_string(pick == 0 ? own : pick == 1 ? edge : u32(rng) % 256);
         if (u32(rng) % 2) {
             c.pattern += ',';
             c.pattern += std::to_string(u32(rng) % 256);
         }
         if (group < 3 && u32(rng) % 2) {  // and a last octet
             c.pattern.append(3 - group, '.');
-            c.pattern += std::to_string(u32(rng) % 256);
+            c.pattern += std::to_string(u32(rng) % 2 ? edge_of(rng, c) & 0xff : u32(rng) % 256);
         }
         if (vozad::parse_exclusion(c.pattern.c_str(), c.table) != vozad::EXCLUSION_OK) std::abort();
         c.options.exclude = &c.table;
@@ -204,6 +248,23 @@ std::string describe(const model_case& c) {
     for (const vozad::addr_run& r : c.excludes)
         s += ' ' + std::to_string(r.first) + '-' + std::to_string(r.last);
     return s;
+}
+
+std::string first_difference(const std::string& got, const std::string& want) {
+    std::size_t at = 0;
+    while (at < got.size() && at < want.size() && got[at] == want[at]) ++at;
+    if (at == got.size() && at == want.size()) return "no difference";
+    // From a little before the first differing byte: about five items.
+    const std::size_t from = at < 24 ? 0 : at - 24;
+    const auto shown = [&](const std::string& s) {
+        std::string part = s.substr(std::min(from, s.size()), 80);
+        for (char& ch : part)
+            if (ch == '\0') ch = '|';  // a NUL delimiter, visibly
+        return "'" + part + "'";
+    };
+    return "they part at byte " + std::to_string(at) + " of " + std::to_string(got.size()) +
+           " got / " + std::to_string(want.size()) + " want:\n got  from " + std::to_string(from) +
+           ": " + shown(got) + "\n want from " + std::to_string(from) + ": " + shown(want);
 }
 
 }  // namespace vozad_test

@@ -26,7 +26,10 @@ struct model_case {
 
 // A random case: targets of every size inside the universe, overlapping and
 // adjacent ones, an -e pattern now and then, a step, a rendering and a
-// delimiter. The universe is an inner /16 or the top one.
+// delimiter. Half the excludes, and some of -e's values, are drawn from the
+// includes' own edges (first, last, one either side, block ends), where
+// independent draws would almost never land. The universe is an inner /16
+// or the top one.
 void random_model_case(std::mt19937& rng, model_case& c);
 
 // The addresses the walk writes, in order: each included run from its first
@@ -48,5 +51,9 @@ void model_sets(std::mt19937& rng, const model_case& c, vozad::run_set& include,
 
 // A label for failure messages.
 std::string describe(const model_case& c);
+
+// Where two outputs part: the offset and a few items of each from there,
+// for a failure to show what differs rather than both wholes.
+std::string first_difference(const std::string& got, const std::string& want);
 
 }  // namespace vozad_test

@@ -6,6 +6,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "capture.h"
+#include "order_model.h"
+
 namespace vozad {
 namespace {
 
@@ -63,6 +66,80 @@ TEST(Permutation, TheOrderOfThisVersion) {
     for (std::uint64_t i = 0; i < 6; ++i) got.push_back(permute(q, i));
     EXPECT_EQ(got, std::vector<std::uint64_t>({1644100, 3541733, 14826496, 2982904, 14586246,
                                                5755862, 118, 557, 96, 788, 92, 619}));
+}
+
+// The same order at odd bit counts, where the domain's halves differ in
+// width (the high one floor(k/2) bits, the low one ceil(k/2)): 5 positions
+// (k = 3), 100000 (k = 17) and 2^25 - 3 (k = 25).
+TEST(Permutation, TheOrderOfThisVersionAtOddBitCounts) {
+    std::vector<std::uint64_t> got;
+    const permutation five = make_permutation(5, 1);
+    for (std::uint64_t i = 0; i < 5; ++i) got.push_back(permute(five, i));
+    const permutation p = make_permutation(100000, 20261225);
+    for (std::uint64_t i = 0; i < 6; ++i) got.push_back(permute(p, i));
+    const permutation q = make_permutation((1u << 25) - 3, 7);
+    for (std::uint64_t i = 0; i < 6; ++i) got.push_back(permute(q, i));
+    EXPECT_EQ(got, std::vector<std::uint64_t>({2, 0, 1, 4, 3, 24615, 88967, 84713, 73031, 62347,
+                                               73726, 20083446, 5109242, 20897073, 14244068,
+                                               24460030, 6072493}));
+}
+
+// The order is the one its description gives (tests/order_model.h, written
+// apart from the code), at sizes of every bit count and around each power
+// of two, for seeds at both ends.
+TEST(Permutation, IsTheDescribedNetwork) {
+    for (const std::uint64_t seed : {std::uint64_t{0}, std::uint64_t{3}, ~std::uint64_t{0}}) {
+        for (unsigned k = 0; k <= 32; ++k) {
+            for (const std::int64_t off : {-1, 0, 1}) {
+                const std::uint64_t n = (std::uint64_t{1} << k) + static_cast<std::uint64_t>(off);
+                if (n == 0 || n > (std::uint64_t{1} << 32)) continue;
+                const permutation p = make_permutation(n, seed);
+                const vozad_test::order_model m = vozad_test::make_order_model(n, seed);
+                for (std::uint64_t i = 0; i < n && i < 300; ++i)
+                    ASSERT_EQ(permute(p, i), vozad_test::model_position(m, i))
+                        << "n " << n << " seed " << seed << " position " << i;
+                ASSERT_EQ(permute(p, n - 1), vozad_test::model_position(m, n - 1)) << n;
+            }
+        }
+    }
+}
+
+// Every batch pass this CPU runs (the generic one on an AVX2 machine too)
+// gives permute's order, full batches and partial ones, with strides.
+TEST(Permutation, EveryBatchPassAgreesWithTheScalarRounds) {
+    const auto passes = permutation_passes();
+    ASSERT_FALSE(passes.empty());
+    EXPECT_STREQ(passes.front().name, "generic");
+    for (const permutation_pass& pass : passes) {
+        for (const std::uint64_t n : {std::uint64_t{1}, std::uint64_t{100}, std::uint64_t{65537},
+                                      (std::uint64_t{1} << 31) + 5, std::uint64_t{1} << 32}) {
+            const permutation p = make_permutation(n, 77);
+            for (const std::uint64_t stride : {std::uint64_t{1}, std::uint64_t{3}}) {
+                const std::size_t count = n < 200 ? static_cast<std::size_t>(n) : 200;
+                const std::uint64_t first = n > 1000 ? n / 3 : 0;
+                if ((count - 1) * stride + first >= n) continue;
+                std::vector<std::uint64_t> out(count);
+                permute_batch_with(pass, p, first, stride, count, out.data());
+                for (std::size_t j = 0; j < count; ++j)
+                    ASSERT_EQ(out[j], permute(p, first + j * stride))
+                        << pass.name << " n " << n << " stride " << stride << " j " << j;
+            }
+        }
+    }
+}
+
+// The AVX2 pass exactly where the CPU has AVX2, and what permute_batch takes.
+TEST(Permutation, TheAvx2PassExactlyWhereTheCpuHasIt) {
+    const auto passes = permutation_passes();
+#if defined(__x86_64__)
+    bool asked = false;
+    const bool avx2 = vozad_test::cpu_lists_avx2(asked);
+    if (!asked) GTEST_SKIP() << "no /proc/cpuinfo to ask";
+    ASSERT_EQ(passes.size(), avx2 ? 2u : 1u);
+    EXPECT_STREQ(passes.back().name, avx2 ? "avx2" : "generic");
+#else
+    EXPECT_EQ(passes.size(), 1u);
+#endif
 }
 
 // The first 1% of a shuffled /16 falls evenly over its 256 /24s: chi-square

@@ -98,6 +98,7 @@ file_result read_in_pieces(const std::string& text, std::size_t piece) {
         ok = target_reader_feed(r, text.data() + at, std::min(piece, text.size() - at));
     if (ok) ok = target_reader_end(r);
     file_result result{ok, ok ? merged(s) : std::vector<addr_run>{}, r.failure};
+    target_reader_free(r);
     run_set_free(s);
     return result;
 }
@@ -134,6 +135,29 @@ TEST(TargetReader, AnyPiecesReadTheSame) {
          long_one.substr(0, TARGET_TEXT_MAX),
          true},
         {"10.0.0.2-10.0.0.1", false, {}, TARGET_BACKWARDS, 1, "10.0.0.2-10.0.0.1", false},
+        // A comment ends at a lone CR as at a LF.
+        {"# c\r1.2.3.4\n#d\r\n1.2.3.5",
+         true,
+         {{0x01020304u, 0x01020305u}},
+         TARGET_OK,
+         0,
+         "",
+         false},
+        // Longer than a message quotes, and read whole all the same.
+        {"1.2.3.0/" + std::string(57, '0') + "24",
+         true,
+         {{0x01020300u, 0x010203ffu}},
+         TARGET_OK,
+         0,
+         "",
+         false},
+        {"\n1.2.3.4/" + std::string(57, '9') + "\n",
+         false,
+         {},
+         TARGET_BAD_PREFIX,
+         2,
+         "1.2.3.4/" + std::string(56, '9'),
+         true},
         {std::string("10.0.0.1\0", 9),
          false,
          {},
@@ -155,6 +179,52 @@ TEST(TargetReader, AnyPiecesReadTheSame) {
             EXPECT_EQ(r.failure.line, tc.line) << tc.text;
             EXPECT_EQ(std::string(r.failure.text, r.failure.len), tc.quoted) << tc.text;
             EXPECT_EQ(r.failure.cut, tc.cut) << tc.text;
+        }
+    }
+}
+
+// Targets in the middle of a long piece, where the reader takes its fast
+// path for plain addresses and short blocks: each reads as parse_target
+// reads it alone, refusals included, whatever stands around it.
+TEST(TargetReader, TheFastPathReadsAsParseTarget) {
+    const char* targets[] = {
+        "10.0.0.1", "255.255.255.255", "0.0.0.0", "1.2.3.4/32", "10.0.0.0/8", "0.0.0.0/0",
+        "10.0.0.0/24", "10.0.0.0/08", "10.0.0.0/008",
+        // Octets just past 255, in every place.
+        "10.0.0.256", "10.0.256.0", "10.256.0.0", "256.0.0.0", "10.0.0.260", "10.0.0.300",
+        "10.0.0.999", "10.0.0.1000",
+        // Leading zeros, in every place.
+        "010.0.0.1", "10.00.0.1", "10.0.01.1", "10.0.0.01", "10.0.0.00", "00.0.0.0",
+        // Host bits, and prefixes out of range.
+        "10.0.0.1/24", "10.0.0.128/24", "10.0.0.0/0", "255.255.255.255/31", "10.0.0.0/33",
+        "10.0.0.0/99", "10.0.0.0/3x", "10.0.0.0/", "10.0.0.0//8",
+        // Not addresses at all.
+        "10.0.0", "10.0.0.1.2", "10..0.1", ".10.0.0.1", "10.0.0.1x", "a.b.c.d", "10.0.0.-1",
+        "10.0.0.1-10.0.0.3", "10.0.0.3-10.0.0.1", "10.0.0.1-", "1.1.1.1/1.1"};
+    for (const char* target : targets) {
+        const parsed_target alone = parse_target(target);
+        const struct {
+            const char* text;
+            std::uint32_t first_before;  // the addresses it holds: 10.9.9.N from here to 9
+        } befores[] = {{"", 10}, {"10.9.9.9 10.9.9.8\n", 8}, {"# c\n10.9.9.9,", 9}};
+        for (const auto& before : befores) {
+            // More targets after it, far past the fast path's 20 bytes.
+            const std::string text = std::string(before.text) + target +
+                                     " 10.9.9.7\n10.9.9.6 10.9.9.5 10.9.9.4 10.9.9.3 10.9.9.2\n";
+            const file_result whole = read_in_pieces(text, text.size());
+            ASSERT_EQ(whole.ok, alone.status == TARGET_OK) << target << " after '" << before.text;
+            if (!whole.ok) {
+                EXPECT_EQ(whole.failure.status, alone.status) << target;
+                EXPECT_EQ(std::string(whole.failure.text, whole.failure.len), target);
+                continue;
+            }
+            run_set expected;
+            ASSERT_TRUE(run_set_add(expected, alone.first, alone.last));
+            for (std::uint32_t n = 2; n <= 9; ++n)
+                if (n <= 7 || n >= before.first_before)
+                    ASSERT_TRUE(run_set_add(expected, 0x0a090900u + n, 0x0a090900u + n));
+            EXPECT_EQ(whole.runs, merged(expected)) << target << " after '" << before.text;
+            run_set_free(expected);
         }
     }
 }

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "capture.h"
-#include "order/permutation.h"
 #include "order/position_list.h"
+#include "order_model.h"
 #include "set_model.h"
 #include "summary/summary.h"
 
@@ -25,15 +25,16 @@ std::string shared(const share_request& request, int summary, const walk_options
     });
 }
 
-// The share by its definition: the list in its order (the walk's, or
-// position permute(i) at i), every shard_n-th from shard_k, skip, limit.
+// The share by its definition: the list in its order (the walk's, or the
+// described network's position at i), every shard_n-th from shard_k, skip,
+// limit.
 std::vector<std::uint32_t> model_share(const share_request& request,
                                        const std::vector<std::uint32_t>& list) {
     std::vector<std::uint32_t> order = list;
     if (request.shuffle && !list.empty()) {
-        const permutation p = make_permutation(list.size(), request.seed);
+        const vozad_test::order_model m = vozad_test::make_order_model(list.size(), request.seed);
         for (std::size_t i = 0; i < list.size(); ++i)
-            order[i] = list[static_cast<std::size_t>(permute(p, i))];
+            order[i] = list[static_cast<std::size_t>(vozad_test::model_position(m, i))];
     }
     std::vector<std::uint32_t> share;
     std::uint64_t j = 0;
@@ -62,25 +63,27 @@ TEST(WriteShare, MatchesTheModel) {
         request.shard_n = strides[rng() % 7];
         request.shard_k = 1 + rng() % request.shard_n;
         request.skip = rng() % 3 == 0 ? rng() % 500 : 0;
-        if (rng() % 2) request.limit = rng() % 3000;
+        // Limits of 0 and 1 as often as any other.
+        const std::uint64_t limits[] = {0, 1, rng() % 3000};
+        if (rng() % 2) request.limit = limits[rng() % 3];
         const std::vector<std::uint32_t> list = model_list(c);
         const std::vector<std::uint32_t> expected = model_share(request, list);
         const std::string label =
             describe(c) + " shuffle " + std::to_string(request.shuffle) + " shard " +
             std::to_string(request.shard_k) + "/" + std::to_string(request.shard_n) + " skip " +
             std::to_string(request.skip) + " limit " + std::to_string(request.limit);
-        ASSERT_EQ(shared(request, -1, c.options, include, exclude), model_bytes(c, expected))
-            << label;
-        ASSERT_EQ(shared(request, SUMMARY_COUNT, c.options, include, exclude),
-                  model_count(c, expected))
-            << label;
+        const auto same = [&](int summary, const std::string& want) {
+            const std::string got = shared(request, summary, c.options, include, exclude);
+            return got == want ? testing::AssertionSuccess()
+                               : testing::AssertionFailure()
+                                     << "summary " << summary << ": "
+                                     << vozad_test::first_difference(got, want);
+        };
+        ASSERT_TRUE(same(-1, model_bytes(c, expected))) << label;
+        ASSERT_TRUE(same(SUMMARY_COUNT, model_count(c, expected))) << label;
         if (request.shuffle) continue;  // blocks and ranges have no order to share
-        ASSERT_EQ(shared(request, SUMMARY_RANGES, c.options, include, exclude),
-                  model_ranges(c, expected))
-            << label;
-        ASSERT_EQ(shared(request, SUMMARY_CIDRS, c.options, include, exclude),
-                  model_cidrs(c, expected))
-            << label;
+        ASSERT_TRUE(same(SUMMARY_RANGES, model_ranges(c, expected))) << label;
+        ASSERT_TRUE(same(SUMMARY_CIDRS, model_cidrs(c, expected))) << label;
     }
 }
 

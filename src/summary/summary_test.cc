@@ -27,12 +27,17 @@ TEST(WriteSummary, MatchesTheBruteForceModel) {
         random_model_case(rng, c);
         model_sets(rng, c, include, exclude);
         const std::vector<std::uint32_t> list = model_list(c);
-        EXPECT_EQ(summarised(SUMMARY_COUNT, c, include, exclude), model_count(c, list))
-            << describe(c);
-        ASSERT_EQ(summarised(SUMMARY_RANGES, c, include, exclude), model_ranges(c, list))
-            << describe(c);
-        ASSERT_EQ(summarised(SUMMARY_CIDRS, c, include, exclude), model_cidrs(c, list))
-            << describe(c);
+        const struct {
+            summary_mode mode;
+            std::string want;
+        } modes[] = {{SUMMARY_COUNT, model_count(c, list)},
+                     {SUMMARY_RANGES, model_ranges(c, list)},
+                     {SUMMARY_CIDRS, model_cidrs(c, list)}};
+        for (const auto& m : modes) {
+            const std::string got = summarised(m.mode, c, include, exclude);
+            ASSERT_TRUE(got == m.want) << "summary " << m.mode << " " << describe(c) << "\n"
+                                       << vozad_test::first_difference(got, m.want);
+        }
     }
 }
 

@@ -51,18 +51,6 @@ TEST(BlendPasses, EachIsAPlainCopyWithTheDigitsPutIn) {
     vozad_test::unmap_fenced(area);
 }
 
-#if defined(__x86_64__)
-// The CPU's own word on AVX2, not the compiler's.
-// Whether /proc/cpuinfo lists avx2; none there (Windows) is a skip.
-bool cpu_lists_avx2(bool& asked) {
-    std::ifstream info("/proc/cpuinfo");
-    asked = info.is_open();
-    for (std::string line; std::getline(info, line);)
-        if (line.rfind("flags", 0) == 0) return (line + ' ').find(" avx2 ") != std::string::npos;
-    return false;
-}
-#endif
-
 TEST(BlendPasses, The32BytePassExactlyWhereTheCpuHasAvx2) {
     const auto passes = blend_passes();
     ASSERT_FALSE(passes.empty());
@@ -70,7 +58,7 @@ TEST(BlendPasses, The32BytePassExactlyWhereTheCpuHasAvx2) {
     EXPECT_EQ(blend_pass(), passes.back().pass) << "a walk takes the widest";
 #if defined(__x86_64__)
     bool asked = false;
-    const bool avx2 = cpu_lists_avx2(asked);
+    const bool avx2 = vozad_test::cpu_lists_avx2(asked);
     if (!asked) GTEST_SKIP() << "no /proc/cpuinfo to ask";
     EXPECT_EQ(passes.size(), avx2 ? 2u : 1u);
     if (passes.size() == 2) {

@@ -31,8 +31,8 @@ TEST(WalkSet, MatchesTheBruteForceModel) {
         model_sets(rng, c, include, exclude);
         const std::string expected = model_bytes(c, model_list(c));
         const std::string got = walked(c, include, exclude);
-        ASSERT_TRUE(got == expected)
-            << describe(c) << "\n got " << got.size() << " bytes, want " << expected.size();
+        ASSERT_TRUE(got == expected) << describe(c) << "\n"
+                                     << vozad_test::first_difference(got, expected);
     }
 }
 
@@ -42,21 +42,30 @@ TEST(WalkSet, TheFurtherJumpHolds) {
     static vozad_test::model_case c;
     c.base = 0x0a000000u;
     c.options = walk_options{};
-    c.options.step = 3;
     c.pattern = "..1.";
     ASSERT_EQ(parse_exclusion(c.pattern.c_str(), c.table), EXCLUSION_OK);
     c.options.exclude = &c.table;
     const struct {
+        std::uint32_t step;
         addr_run include, exclude;
         const char* list;
     } cases[] = {
         // 10.0.0.254 written; 10.0.1.1 is in the excluded run to 10.0.1.4 and in
         // -e's 10.0.1.0/24, which ends further: on from 10.0.1.255 + 3.
-        {{0x0a0000feu, 0x0a000205u},
+        {3,
+         {0x0a0000feu, 0x0a000205u},
          {0x0a000101u, 0x0a000104u},
          "10.0.0.254\n10.0.2.2\n10.0.2.5\n"},
+        // The excluded run ends inside -e's block and a step from its end
+        // passes the block's (10.0.1.250 < 10.0.1.255 < 10.0.1.250 + 7): a
+        // walk without the further jump would write 10.0.2.1.
+        {7,
+         {0x0a0000feu, 0x0a000214u},
+         {0x0a000101u, 0x0a0001fau},
+         "10.0.0.254\n10.0.2.6\n10.0.2.13\n10.0.2.20\n"},
         // The excluded run ends further than -e's block: on from its end.
-        {{0x0a0000feu, 0x0a000305u},
+        {3,
+         {0x0a0000feu, 0x0a000305u},
          {0x0a000101u, 0x0a000280u},
          "10.0.0.254\n10.0.2.131\n"
          "10.0.2.134\n"},
@@ -68,6 +77,7 @@ TEST(WalkSet, TheFurtherJumpHolds) {
         ASSERT_TRUE(run_set_add(include, tc.include.first, tc.include.last));
         ASSERT_TRUE(run_set_add(exclude, tc.exclude.first, tc.exclude.last));
         ASSERT_TRUE(run_set_merge(include) && run_set_merge(exclude));
+        c.options.step = tc.step;
         c.includes = {tc.include};
         c.excludes = {tc.exclude};
         std::string got = walked(c, include, exclude);
