@@ -17,6 +17,12 @@ It renders addresses as dotted quads, hexadecimal or decimal, steps
 through a range, leaves out blocks that match an octet pattern, or prints
 the smallest CIDR block that covers a range.
 
+Target lists and files of addresses, blocks and ranges, with excludes and
+the reserved blocks left out, become one list, or its count, its fewest
+CIDR blocks or its ranges. The list can be shuffled by a seed, split into
+shards for several machines, and resumed or sampled with a skip and a
+limit.
+
 It streams at the speed of the pipe, up to the whole address space, for
 scanners, xargs, firewall scripts and files, and reports a failed write
 with status 1.")

@@ -19,6 +19,7 @@
 #include "fail/messages.h"
 #include "posix_only.h"
 #include "run_program.h"
+#include "set_model.h"
 #include "texts_agree.h"
 
 namespace vozad_test {
@@ -837,10 +838,15 @@ TEST(EndToEnd, TargetListsExcludesAndSummaries) {
 
 // A peer's exclude file gives other lists when two of its lines swap: here
 // the order of targets and excludes, in a file or across options, never
-// changes a byte, in any output mode.
+// changes a byte, in any output mode, and every order gives what the
+// address-by-address model of the same targets gives.
 TEST(EndToEnd, TargetOrderNeverChangesTheBytes) {
     std::mt19937 rng(11);
     std::vector<std::string> targets, excludes;
+    static model_case model;
+    model.base = 0x0a000000u;
+    model.includes.clear();
+    model.excludes.clear();
     const auto address = [&](std::uint32_t v) {
         return "10.0." + std::to_string((v >> 8) & 0xff) + '.' + std::to_string(v & 0xff);
     };
@@ -848,17 +854,22 @@ TEST(EndToEnd, TargetOrderNeverChangesTheBytes) {
         const auto v = static_cast<std::uint32_t>(rng() % 65536);
         const auto span = static_cast<std::uint32_t>(rng() % 600);
         const std::string a = address(v);
+        std::uint32_t first = v, last = v;
         switch (rng() % 3) {
             case 0:
                 (i % 2 ? targets : excludes).push_back(a);
                 break;
             case 1:
                 (i % 2 ? targets : excludes).push_back(address(v & 0xff00u) + "/24");
+                first = v & 0xff00u;
+                last = first | 0xffu;
                 break;
             default:
-                (i % 2 ? targets : excludes)
-                    .push_back(a + "-" + address(std::min(v + span, 65535u)));
+                last = std::min(v + span, 65535u);
+                (i % 2 ? targets : excludes).push_back(a + "-" + address(last));
         }
+        (i % 2 ? model.includes : model.excludes)
+            .push_back({model.base + first, model.base + last});
     }
     const std::string dir = fixture("hosts").substr(0, fixture("hosts").rfind('/'));
     const auto write_list = [&](const std::string& name, const std::vector<std::string>& lines) {
@@ -869,7 +880,19 @@ TEST(EndToEnd, TargetOrderNeverChangesTheBytes) {
     const std::vector<std::vector<std::string>> modes = {
         {}, {"--count"}, {"--cidrs"}, {"--ranges"}, {"-i", "3", "-e", "...7"}};
     for (const auto& mode : modes) {
-        std::string first;
+        model.options = vozad::walk_options{};
+        model.options.exclude = nullptr;
+        if (mode.size() == 4) {
+            model.options.step = 3;
+            ASSERT_EQ(vozad::parse_exclusion("...7", model.table), vozad::EXCLUSION_OK);
+            model.options.exclude = &model.table;
+        }
+        const std::vector<std::uint32_t> list = model_list(model);
+        const std::string want = mode.empty()            ? model_bytes(model, list)
+                                 : mode[0] == "--count"  ? model_count(model, list)
+                                 : mode[0] == "--cidrs"  ? model_cidrs(model, list)
+                                 : mode[0] == "--ranges" ? model_ranges(model, list)
+                                                         : model_bytes(model, list);
         for (int shuffle = 0; shuffle < 4; ++shuffle) {
             std::vector<std::string> t = targets, x = excludes;
             if (shuffle > 0) {
@@ -889,12 +912,9 @@ TEST(EndToEnd, TargetOrderNeverChangesTheBytes) {
             argv.push_back(write_list("shuffled_out", x));
             const run_result r = run_program(argv);
             ASSERT_EQ(r.status, 0) << r.err;
-            if (shuffle == 0) {
-                first = r.out;
-                EXPECT_FALSE(first.empty());
-            } else {
-                EXPECT_TRUE(r.out == first) << "mode " << (mode.empty() ? "list" : mode[0]);
-            }
+            EXPECT_FALSE(r.out.empty());
+            EXPECT_TRUE(r.out == want) << "mode " << (mode.empty() ? "list" : mode[0]) << ", order "
+                                       << shuffle << ": " << first_difference(r.out, want);
         }
     }
 }
