@@ -17,13 +17,13 @@ namespace {
 
 vozad::out_buffer out;
 vozad::walk_state state;
-vozad::run_set include, exclude;
+vozad::run_set include, omit;
 
 double best_time(const vozad::share_request& request, int runs) {
     double best = 1e9;
     for (int i = 0; i < runs; ++i) {
         const auto t0 = std::chrono::steady_clock::now();
-        if (!vozad::write_share(request, -1, state, include, exclude, out)) std::abort();
+        if (!vozad::write_share(request, -1, state, include, omit, out)) std::abort();
         vozad::out_flush(out);
         const double t =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
@@ -40,7 +40,7 @@ int main(int argc, char** argv) {
     if (fd < 0) return 1;
     vozad::out_open(out, fd);
     if (!vozad::run_set_add(include, 0x0a000000u, 0x0affffffu) || !vozad::run_set_merge(include) ||
-        !vozad::run_set_merge(exclude))
+        !vozad::run_set_merge(omit))
         return 1;
     vozad::walk_options options;
     vozad::walk_prepare(state, options);

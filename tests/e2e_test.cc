@@ -846,7 +846,7 @@ TEST(EndToEnd, TargetOrderNeverChangesTheBytes) {
     static model_case model;
     model.base = 0x0a000000u;
     model.includes.clear();
-    model.excludes.clear();
+    model.omits.clear();
     const auto address = [&](std::uint32_t v) {
         return "10.0." + std::to_string((v >> 8) & 0xff) + '.' + std::to_string(v & 0xff);
     };
@@ -868,8 +868,7 @@ TEST(EndToEnd, TargetOrderNeverChangesTheBytes) {
                 last = std::min(v + span, 65535u);
                 (i % 2 ? targets : excludes).push_back(a + "-" + address(last));
         }
-        (i % 2 ? model.includes : model.excludes)
-            .push_back({model.base + first, model.base + last});
+        (i % 2 ? model.includes : model.omits).push_back({model.base + first, model.base + last});
     }
     const std::string dir = fixture("hosts").substr(0, fixture("hosts").rfind('/'));
     const auto write_list = [&](const std::string& name, const std::vector<std::string>& lines) {

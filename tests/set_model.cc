@@ -104,12 +104,12 @@ vozad::addr_run edge_target(std::mt19937& rng, const model_case& c) {
 void random_model_case(std::mt19937& rng, model_case& c) {
     c.base = u32(rng) % 4 == 0 ? 0xffff0000u : (u32(rng) & 0xffff0000u);
     c.includes.clear();
-    c.excludes.clear();
+    c.omits.clear();
     const unsigned includes = 1 + u32(rng) % 12, excludes = u32(rng) % 12;
     for (unsigned i = 0; i < includes; ++i) c.includes.push_back(random_target(rng, c.base));
     // Half the excludes begin or end where an include does, or next to it.
     for (unsigned i = 0; i < excludes; ++i)
-        c.excludes.push_back(u32(rng) % 2 ? edge_target(rng, c) : random_target(rng, c.base));
+        c.omits.push_back(u32(rng) % 2 ? edge_target(rng, c) : random_target(rng, c.base));
     c.options = vozad::walk_options{};
     c.options.format = static_cast<vozad::addr_format>(u32(rng) % (vozad::FMT_COUNT + 1));
     const char delimiters[] = {'\n', ',', '\0'};
@@ -141,7 +141,7 @@ void random_model_case(std::mt19937& rng, model_case& c) {
 }
 
 std::vector<std::uint32_t> model_list(const model_case& c) {
-    const std::vector<bool> in = flags(c, c.includes), out = flags(c, c.excludes);
+    const std::vector<bool> in = flags(c, c.includes), out = flags(c, c.omits);
     const std::uint64_t step = c.options.step;
     std::vector<std::uint32_t> list;
     for (std::uint64_t s = 0; s < 65536; ++s) {
@@ -226,17 +226,17 @@ std::string model_cidrs(const model_case& c, const std::vector<std::uint32_t>& l
 }
 
 void model_sets(std::mt19937& rng, const model_case& c, vozad::run_set& include,
-                vozad::run_set& exclude) {
+                vozad::run_set& omit) {
     run_set_free(include);
-    run_set_free(exclude);
-    std::vector<vozad::addr_run> in = c.includes, out = c.excludes;
+    run_set_free(omit);
+    std::vector<vozad::addr_run> in = c.includes, out = c.omits;
     std::shuffle(in.begin(), in.end(), rng);
     std::shuffle(out.begin(), out.end(), rng);
     for (const vozad::addr_run& r : in)
         if (!run_set_add(include, r.first, r.last)) std::abort();
     for (const vozad::addr_run& r : out)
-        if (!run_set_add(exclude, r.first, r.last)) std::abort();
-    if (!run_set_merge(include) || !run_set_merge(exclude)) std::abort();
+        if (!run_set_add(omit, r.first, r.last)) std::abort();
+    if (!run_set_merge(include) || !run_set_merge(omit)) std::abort();
 }
 
 std::string describe(const model_case& c) {
@@ -245,7 +245,7 @@ std::string describe(const model_case& c) {
     for (const vozad::addr_run& r : c.includes)
         s += ' ' + std::to_string(r.first) + '-' + std::to_string(r.last);
     s += " exclude";
-    for (const vozad::addr_run& r : c.excludes)
+    for (const vozad::addr_run& r : c.omits)
         s += ' ' + std::to_string(r.first) + '-' + std::to_string(r.last);
     return s;
 }

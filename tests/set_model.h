@@ -18,7 +18,7 @@ namespace vozad_test {
 struct model_case {
     std::uint32_t base;                     // the universe: base to base + 65535
     std::vector<vozad::addr_run> includes;  // in the order given
-    std::vector<vozad::addr_run> excludes;
+    std::vector<vozad::addr_run> omits;     // the exclude options' targets
     vozad::walk_options options;
     vozad::exclude_table table;  // options.exclude points here when -e is on
     std::string pattern;         // -e's, for messages
@@ -47,7 +47,7 @@ std::string model_cidrs(const model_case& c, const std::vector<std::uint32_t>& l
 
 // The case's targets as merged run sets, added in a shuffled order.
 void model_sets(std::mt19937& rng, const model_case& c, vozad::run_set& include,
-                vozad::run_set& exclude);
+                vozad::run_set& omit);
 
 // A label for failure messages.
 std::string describe(const model_case& c);

@@ -194,14 +194,14 @@ void check_share(run_settings& settings) {
 
 // Writes what the options ask of the included set less the excluded one.
 void write_lists(run_settings& settings, walk_options options) {
-    if (!run_set_merge(settings.include) || !run_set_merge(settings.exclude)) fail(MSG_NO_MEMORY);
+    if (!run_set_merge(settings.include) || !run_set_merge(settings.omit)) fail(MSG_NO_MEMORY);
     const run_set& include = settings.include;
     if (settings.cidr_output) {
         // As for one range: the block covering the lowest to the highest
         // address the excludes leave (-e plays no part in -c).
         bool any = false;
         ipv4_addr lowest = 0, highest = 0;
-        walk_stretches(include, settings.exclude, 1, nullptr, [&](ipv4_addr v, ipv4_addr last) {
+        walk_stretches(include, settings.omit, 1, nullptr, [&](ipv4_addr v, ipv4_addr last) {
             if (!any) lowest = v;
             any = true;
             highest = last;
@@ -216,23 +216,23 @@ void write_lists(run_settings& settings, walk_options options) {
     // A shuffle's positions at a step above 1 are known only where nothing
     // is left out; excludes that leave nothing out are no excludes.
     if (settings.share.shuffle && options.step > 1 &&
-        (options.exclude != nullptr || settings.exclude.merged > 0)) {
-        if (leaves_out(include, settings.exclude, options.exclude)) fail(MSG_SHUFFLE_STEP);
+        (options.exclude != nullptr || settings.omit.merged > 0)) {
+        if (leaves_out(include, settings.omit, options.exclude)) fail(MSG_SHUFFLE_STEP);
         options.exclude = nullptr;
-        run_set_free(settings.exclude);
+        run_set_free(settings.omit);
     }
     walk_prepare(walk, options);
     if (!share_is_whole(settings.share)) {
-        if (!write_share(settings.share, settings.summary, walk, include, settings.exclude, out))
+        if (!write_share(settings.share, settings.summary, walk, include, settings.omit, out))
             fail(MSG_NO_MEMORY);
         return;
     }
     if (settings.summary >= 0) {
-        write_summary(static_cast<summary_mode>(settings.summary), options, include,
-                      settings.exclude, out);
+        write_summary(static_cast<summary_mode>(settings.summary), options, include, settings.omit,
+                      out);
         return;
     }
-    walk_set(walk, include, settings.exclude, out);
+    walk_set(walk, include, settings.omit, out);
 }
 
 }  // namespace
@@ -291,12 +291,12 @@ int vozad_main(int argc, char* argv[]) {
             case OPT_EXCLUDE_FILE:
             case OPT_EXCLUDE_RESERVED:
                 if (c == OPT_EXCLUDE)
-                    read_list(settings.exclude, opt_arg, c);
+                    read_list(settings.omit, opt_arg, c);
                 else if (c == OPT_EXCLUDE_FILE)
-                    read_file(settings.exclude, opt_arg, settings.standard_input_read);
+                    read_file(settings.omit, opt_arg, settings.standard_input_read);
                 else
-                    add_reserved(settings.exclude);
-                settings.lists_used = settings.excluding = true;
+                    add_reserved(settings.omit);
+                settings.lists_used = settings.omitting = true;
                 break;
             case OPT_COUNT:
                 choose_output(settings, long_option_name(c), SUMMARY_COUNT);

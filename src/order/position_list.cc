@@ -52,8 +52,8 @@ std::size_t run_of(const position_list& l, std::uint64_t p) {
 
 }  // namespace
 
-bool positions_known(std::uint32_t step, const exclude_table* pattern, const run_set& exclude) {
-    return step == 1 || (pattern == nullptr && exclude.merged == 0);
+bool positions_known(std::uint32_t step, const exclude_table* pattern, const run_set& omit) {
+    return step == 1 || (pattern == nullptr && omit.merged == 0);
 }
 
 namespace {
@@ -76,12 +76,12 @@ void count_allowed(position_list& l, const exclude_table& pattern) {
 
 }  // namespace
 
-bool leaves_out(const run_set& include, const run_set& exclude, const exclude_table* pattern) {
+bool leaves_out(const run_set& include, const run_set& omit, const exclude_table* pattern) {
     std::size_t x = 0;
     for (std::size_t i = 0; i < include.merged; ++i) {
         const addr_run& run = include.runs[i];
-        while (x < exclude.merged && exclude.runs[x].last < run.first) ++x;
-        if (x < exclude.merged && exclude.runs[x].first <= run.last) return true;
+        while (x < omit.merged && omit.runs[x].last < run.first) ++x;
+        if (x < omit.merged && omit.runs[x].first <= run.last) return true;
     }
     if (pattern == nullptr) return false;
     position_list l;
@@ -94,19 +94,19 @@ bool leaves_out(const run_set& include, const run_set& exclude, const exclude_ta
     return false;
 }
 
-bool build_position_list(position_list& l, const run_set& include, const run_set& exclude,
+bool build_position_list(position_list& l, const run_set& include, const run_set& omit,
                          std::uint32_t step, const exclude_table* pattern) {
     l.step = step;
     l.masked = pattern != nullptr;
     if (l.masked) count_allowed(l, *pattern);
     // The included runs less the excluded ones (at a step above 1 there are
     // none): the stretches of a walk at step 1 with nothing else left out.
-    const std::size_t most = include.merged + exclude.merged;
+    const std::size_t most = include.merged + omit.merged;
     l.runs = static_cast<addr_run*>(std::malloc((most + 1) * sizeof(addr_run)));
     l.before = static_cast<std::uint64_t*>(std::malloc((most + 1) * sizeof(std::uint64_t)));
     if (l.runs == nullptr || l.before == nullptr) return false;
     l.count = 0;
-    walk_stretches(include, exclude, 1, nullptr, [&](ipv4_addr v, ipv4_addr last) {
+    walk_stretches(include, omit, 1, nullptr, [&](ipv4_addr v, ipv4_addr last) {
         l.runs[l.count++] = {v, last};
         return std::uint64_t{last} + 1;
     });

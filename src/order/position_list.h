@@ -32,17 +32,17 @@ struct position_list {
 
 // Whether the positions can be known without walking: at step 1, or with
 // nothing left out (no -e, no excluded run).
-bool positions_known(std::uint32_t step, const exclude_table* pattern, const run_set& exclude);
+bool positions_known(std::uint32_t step, const exclude_table* pattern, const run_set& omit);
 
 // Whether the excluded runs or the -e pattern (null for none) take any
 // address out of the included set (both merged).
-bool leaves_out(const run_set& include, const run_set& exclude, const exclude_table* pattern);
+bool leaves_out(const run_set& include, const run_set& omit, const exclude_table* pattern);
 
 // Builds the positions of the list that walk_set writes for these sets (both
 // merged), step and -e table (null for none); requires positions_known.
 // False when memory ran out.
 [[nodiscard]] bool build_position_list(position_list& list, const run_set& include,
-                                       const run_set& exclude, std::uint32_t step,
+                                       const run_set& omit, std::uint32_t step,
                                        const exclude_table* pattern);
 
 // The address at position p (p < list.n).

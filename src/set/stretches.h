@@ -19,7 +19,7 @@ namespace vozad {
 // Only the walk from `from` to `to` is taken: `from` must be an address the
 // whole walk writes (a share of the list starts there), or 0.
 template <typename Stretch>
-void walk_stretches(const run_set& include, const run_set& exclude, std::uint64_t step,
+void walk_stretches(const run_set& include, const run_set& omit, std::uint64_t step,
                     const exclude_lookup* lookup, Stretch&& stretch, ipv4_addr from = 0,
                     ipv4_addr to = 0xffffffffu) {
     std::size_t x = 0;
@@ -29,18 +29,17 @@ void walk_stretches(const run_set& include, const run_set& exclude, std::uint64_
         const std::uint64_t end = include.runs[i].last < to ? include.runs[i].last : to;
         std::uint64_t v = include.runs[i].first > from ? include.runs[i].first : from;
         while (v <= end) {
-            while (x < exclude.merged && exclude.runs[x].last < v) ++x;
-            if (x < exclude.merged && exclude.runs[x].first <= v) {
-                std::uint64_t jump = exclude.runs[x].last;
+            while (x < omit.merged && omit.runs[x].last < v) ++x;
+            if (x < omit.merged && omit.runs[x].first <= v) {
+                std::uint64_t jump = omit.runs[x].last;
                 auto current = static_cast<ipv4_addr>(v);
                 if (lookup != nullptr && exclusion_skip_fast(current, *lookup) && current > jump)
                     jump = current;
                 v = jump + step;
                 continue;
             }
-            const std::uint64_t last = x < exclude.merged && exclude.runs[x].first <= end
-                                           ? exclude.runs[x].first - 1
-                                           : end;
+            const std::uint64_t last =
+                x < omit.merged && omit.runs[x].first <= end ? omit.runs[x].first - 1 : end;
             v = stretch(static_cast<ipv4_addr>(v), static_cast<ipv4_addr>(last));
         }
     }
@@ -51,12 +50,12 @@ void walk_stretches(const run_set& include, const run_set& exclude, std::uint64_
 // while visit returns true: what a list that cannot be counted without
 // walking it takes.
 template <typename Visit>
-void visit_walk(const run_set& include, const run_set& exclude, std::uint64_t step,
+void visit_walk(const run_set& include, const run_set& omit, std::uint64_t step,
                 const exclude_lookup* lookup, Visit&& visit, ipv4_addr from = 0,
                 ipv4_addr to = 0xffffffffu) {
     bool more = true;
     walk_stretches(
-        include, exclude, step, lookup,
+        include, omit, step, lookup,
         [&](ipv4_addr start, ipv4_addr last) {
             std::uint64_t v = start;
             while (more && v <= last) {

@@ -86,7 +86,7 @@ void write_count(std::uint64_t m, const walk_options& options, out_buffer& out) 
 // The share where the list's positions are known: m addresses, the j-th at
 // order position shard_k - 1 + (skip + j) * shard_n.
 void write_known(const share_request& request, int summary, walk_state& state,
-                 const run_set& include, const run_set& exclude, const position_list& list,
+                 const run_set& include, const run_set& omit, const position_list& list,
                  out_buffer& out) {
     const walk_options& options = state.options;
     const std::uint64_t n = list.n, k = request.shard_k - 1, stride = request.shard_n;
@@ -100,10 +100,10 @@ void write_known(const share_request& request, int summary, walk_state& state,
         // Consecutive positions: the walk itself, cut to the share's ends.
         const ipv4_addr from = address_at(list, first), to = address_at(list, first + m - 1);
         if (summary >= 0)
-            write_summary(static_cast<summary_mode>(summary), options, include, exclude, out, from,
+            write_summary(static_cast<summary_mode>(summary), options, include, omit, out, from,
                           to);
         else
-            walk_set(state, include, exclude, out, from, to);
+            walk_set(state, include, omit, out, from, to);
         return;
     }
     if (summary >= 0) {  // ordered: ascending addresses
@@ -142,7 +142,7 @@ void write_known(const share_request& request, int summary, walk_state& state,
 // The share of a list whose positions are found only by walking it, in the
 // walk's order.
 void write_walked(const share_request& request, int summary, const walk_state& state,
-                  const run_set& include, const run_set& exclude, out_buffer& out) {
+                  const run_set& include, const run_set& omit, out_buffer& out) {
     const walk_options& options = state.options;
     const exclude_lookup* lookup = options.exclude != nullptr ? &state.lookup : nullptr;
     const std::uint64_t k = request.shard_k - 1, stride = request.shard_n;
@@ -155,7 +155,7 @@ void write_walked(const share_request& request, int summary, const walk_state& s
         if (summary >= 0) summary_finish(w);
         return;
     }
-    visit_walk(include, exclude, options.step, lookup, [&](ipv4_addr v) {
+    visit_walk(include, omit, options.step, lookup, [&](ipv4_addr v) {
         const std::uint64_t p = position++;
         if (p < k || (p - k) % stride != 0 || (p - k) / stride < request.skip) return true;
         if (summary >= 0) {
@@ -177,15 +177,14 @@ bool share_is_whole(const share_request& request) {
 }
 
 bool write_share(const share_request& request, int summary, walk_state& state,
-                 const run_set& include, const run_set& exclude, out_buffer& out) {
+                 const run_set& include, const run_set& omit, out_buffer& out) {
     const walk_options& options = state.options;
-    if (!positions_known(options.step, options.exclude, exclude)) {
-        write_walked(request, summary, state, include, exclude, out);
+    if (!positions_known(options.step, options.exclude, omit)) {
+        write_walked(request, summary, state, include, omit, out);
         return true;
     }
-    const bool built =
-        build_position_list(positions, include, exclude, options.step, options.exclude);
-    if (built) write_known(request, summary, state, include, exclude, positions, out);
+    const bool built = build_position_list(positions, include, omit, options.step, options.exclude);
+    if (built) write_known(request, summary, state, include, omit, positions, out);
     free_position_list(positions);
     return built;
 }

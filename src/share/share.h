@@ -30,6 +30,6 @@ bool share_is_whole(const share_request& request);
 // address by address, and a shuffle is refused by the caller. False when
 // memory ran out, before anything was written.
 [[nodiscard]] bool write_share(const share_request& request, int summary, walk_state& state,
-                               const run_set& include, const run_set& exclude, out_buffer& out);
+                               const run_set& include, const run_set& omit, out_buffer& out);
 
 }  // namespace vozad

@@ -17,11 +17,11 @@ namespace vozad {
 namespace {
 
 std::string shared(const share_request& request, int summary, const walk_options& options,
-                   const run_set& include, const run_set& exclude) {
+                   const run_set& include, const run_set& omit) {
     static walk_state state;
     walk_prepare(state, options);
     return vozad_test::capture_output([&](out_buffer& out) {
-        EXPECT_TRUE(write_share(request, summary, state, include, exclude, out));
+        EXPECT_TRUE(write_share(request, summary, state, include, omit, out));
     });
 }
 
@@ -51,12 +51,12 @@ std::vector<std::uint32_t> model_share(const share_request& request,
 TEST(WriteShare, MatchesTheModel) {
     std::mt19937 rng(21);
     static vozad_test::model_case c;
-    static run_set include, exclude;
+    static run_set include, omit;
     const std::uint64_t strides[] = {1, 1, 2, 3, 7, 1000, 100000};
     for (int n = 0; n < VOZAD_PROPERTY_CASES; ++n) {  // fewer on a slow machine
         random_model_case(rng, c);
-        model_sets(rng, c, include, exclude);
-        const bool known = positions_known(c.options.step, c.options.exclude, exclude);
+        model_sets(rng, c, include, omit);
+        const bool known = positions_known(c.options.step, c.options.exclude, omit);
         share_request request;
         request.shuffle = known && rng() % 2 == 0;
         request.seed = rng();
@@ -73,7 +73,7 @@ TEST(WriteShare, MatchesTheModel) {
             std::to_string(request.shard_k) + "/" + std::to_string(request.shard_n) + " skip " +
             std::to_string(request.skip) + " limit " + std::to_string(request.limit);
         const auto same = [&](int summary, const std::string& want) {
-            const std::string got = shared(request, summary, c.options, include, exclude);
+            const std::string got = shared(request, summary, c.options, include, omit);
             return got == want ? testing::AssertionSuccess()
                                : testing::AssertionFailure()
                                      << "summary " << summary << ": "
@@ -90,12 +90,12 @@ TEST(WriteShare, MatchesTheModel) {
 // The shards of a shuffled list are disjoint and together the list, for N
 // far below the list's length, near it and past it.
 TEST(WriteShare, ShardsPartitionTheList) {
-    static run_set include, exclude;
+    static run_set include, omit;
     run_set_free(include);
-    run_set_free(exclude);
+    run_set_free(omit);
     ASSERT_TRUE(run_set_add(include, 0x0a000000u, 0x0a00ffffu));
-    ASSERT_TRUE(run_set_add(exclude, 0x0a000500u, 0x0a0007ffu));
-    ASSERT_TRUE(run_set_merge(include) && run_set_merge(exclude));
+    ASSERT_TRUE(run_set_add(omit, 0x0a000500u, 0x0a0007ffu));
+    ASSERT_TRUE(run_set_merge(include) && run_set_merge(omit));
     walk_options options;
     options.delimiter = ',';
     for (const std::uint64_t shards : {1u, 2u, 3u, 64u, 999u, 1000u, 1001u, 5000u, 70000u}) {
@@ -106,7 +106,7 @@ TEST(WriteShare, ShardsPartitionTheList) {
             request.seed = 99;
             request.shard_k = k;
             request.shard_n = shards;
-            const std::string part = shared(request, -1, options, include, exclude);
+            const std::string part = shared(request, -1, options, include, omit);
             for (std::size_t at = 0, comma; (comma = part.find(',', at)) != std::string::npos;
                  at = comma + 1)
                 all.push_back(part.substr(at, comma - at));

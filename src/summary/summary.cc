@@ -174,7 +174,7 @@ octet_runs kept_octets(const exclude_lookup& lookup) {
 }  // namespace
 
 void write_summary(summary_mode mode, const walk_options& options, const run_set& include,
-                   const run_set& exclude, out_buffer& out, ipv4_addr from, ipv4_addr to) {
+                   const run_set& omit, out_buffer& out, ipv4_addr from, ipv4_addr to) {
     summary_writer sink = summary_start(mode, options.format, options.delimiter, out);
     const std::uint64_t step = options.step;
     exclude_lookup lookup;
@@ -186,7 +186,7 @@ void write_summary(summary_mode mode, const walk_options& options, const run_set
     if (e != nullptr && step > 1) {
         // Stepping past -e's blocks: address by address, as the walk goes.
         visit_walk(
-            include, exclude, step, e,
+            include, omit, step, e,
             [&](ipv4_addr v) {
                 summary_add(sink, v, v);
                 return true;
@@ -197,7 +197,7 @@ void write_summary(summary_mode mode, const walk_options& options, const run_set
     }
     const octet_runs kept = e != nullptr ? kept_octets(lookup) : octet_runs{};
     walk_stretches(
-        include, exclude, step, e,
+        include, omit, step, e,
         [&](ipv4_addr start, ipv4_addr last) {
             std::uint64_t v = start;
             if (e == nullptr) {

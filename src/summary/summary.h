@@ -19,7 +19,7 @@ enum summary_mode {
 // Without -e and at step 1 it goes by runs, never by address; -e is taken a
 // /24 at a time. Both sets must be merged.
 void write_summary(summary_mode mode, const walk_options& options, const run_set& include,
-                   const run_set& exclude, out_buffer& out, ipv4_addr from = 0,
+                   const run_set& omit, out_buffer& out, ipv4_addr from = 0,
                    ipv4_addr to = 0xffffffffu);
 
 // A summary of addresses handed to it in ascending order.

@@ -12,9 +12,9 @@ namespace vozad {
 namespace {
 
 std::string summarised(summary_mode mode, const vozad_test::model_case& c, const run_set& include,
-                       const run_set& exclude) {
+                       const run_set& omit) {
     return vozad_test::capture_output(
-        [&](out_buffer& out) { write_summary(mode, c.options, include, exclude, out); });
+        [&](out_buffer& out) { write_summary(mode, c.options, include, omit, out); });
 }
 
 // --count, --ranges and --cidrs describe exactly what the model's walk
@@ -22,10 +22,10 @@ std::string summarised(summary_mode mode, const vozad_test::model_case& c, const
 TEST(WriteSummary, MatchesTheBruteForceModel) {
     std::mt19937 rng(20261225);
     static vozad_test::model_case c;
-    static run_set include, exclude;
+    static run_set include, omit;
     for (int n = 0; n < VOZAD_PROPERTY_CASES; ++n) {  // fewer on a slow machine
         random_model_case(rng, c);
-        model_sets(rng, c, include, exclude);
+        model_sets(rng, c, include, omit);
         const std::vector<std::uint32_t> list = model_list(c);
         const struct {
             summary_mode mode;
@@ -34,7 +34,7 @@ TEST(WriteSummary, MatchesTheBruteForceModel) {
                      {SUMMARY_RANGES, model_ranges(c, list)},
                      {SUMMARY_CIDRS, model_cidrs(c, list)}};
         for (const auto& m : modes) {
-            const std::string got = summarised(m.mode, c, include, exclude);
+            const std::string got = summarised(m.mode, c, include, omit);
             ASSERT_TRUE(got == m.want) << "summary " << m.mode << " " << describe(c) << "\n"
                                        << vozad_test::first_difference(got, m.want);
         }
@@ -59,15 +59,15 @@ TEST(WriteSummary, TheWholeSpaceAndItsEnds) {
         {{5, 5}, SUMMARY_CIDRS, FMT_DOT, "0.0.0.5/32\n"},
         {{1, 6}, SUMMARY_CIDRS, FMT_DEC, "1/32\n2/31\n4/31\n6/32\n"},
     };
-    static run_set include, exclude;
+    static run_set include, omit;
     for (const auto& tc : cases) {
         run_set_free(include);
         ASSERT_TRUE(run_set_add(include, tc.include.first, tc.include.last));
-        ASSERT_TRUE(run_set_merge(include) && run_set_merge(exclude));
+        ASSERT_TRUE(run_set_merge(include) && run_set_merge(omit));
         walk_options options;
         options.format = tc.format;
         EXPECT_EQ(vozad_test::capture_output([&](out_buffer& out) {
-                      write_summary(tc.mode, options, include, exclude, out);
+                      write_summary(tc.mode, options, include, omit, out);
                   }),
                   tc.bytes);
     }

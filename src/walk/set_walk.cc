@@ -4,11 +4,11 @@
 
 namespace vozad {
 
-void walk_set(walk_state& state, const run_set& include, const run_set& exclude, out_buffer& out,
+void walk_set(walk_state& state, const run_set& include, const run_set& omit, out_buffer& out,
               ipv4_addr from, ipv4_addr to) {
     const exclude_lookup* lookup = state.options.exclude != nullptr ? &state.lookup : nullptr;
     walk_stretches(
-        include, exclude, state.options.step, lookup,
+        include, omit, state.options.step, lookup,
         [&](ipv4_addr v, ipv4_addr last) { return walk_range(state, v, last, out); }, from, to);
 }
 

@@ -11,7 +11,7 @@ namespace vozad {
 // delimiter, step, -e), with the excluded runs left out (walk_stretches).
 // Both sets must be merged and state prepared. Only the walk from `from` to
 // `to` is written (walk_stretches: `from` an address the whole walk writes).
-void walk_set(walk_state& state, const run_set& include, const run_set& exclude, out_buffer& out,
+void walk_set(walk_state& state, const run_set& include, const run_set& omit, out_buffer& out,
               ipv4_addr from = 0, ipv4_addr to = 0xffffffffu);
 
 }  // namespace vozad

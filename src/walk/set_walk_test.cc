@@ -11,12 +11,11 @@
 namespace vozad {
 namespace {
 
-std::string walked(const vozad_test::model_case& c, const run_set& include,
-                   const run_set& exclude) {
+std::string walked(const vozad_test::model_case& c, const run_set& include, const run_set& omit) {
     static walk_state state;
     walk_prepare(state, c.options);
     return vozad_test::capture_output(
-        [&](out_buffer& out) { walk_set(state, include, exclude, out); });
+        [&](out_buffer& out) { walk_set(state, include, omit, out); });
 }
 
 // Random targets, excludes, -e, steps, renderings and delimiters, added in
@@ -24,13 +23,13 @@ std::string walked(const vozad_test::model_case& c, const run_set& include,
 TEST(WalkSet, MatchesTheBruteForceModel) {
     std::mt19937 rng(20261224);
     static vozad_test::model_case c;
-    static run_set include, exclude;
+    static run_set include, omit;
     // Two thirds of the walk's property cases: fewer on a slow machine.
     for (int n = 0; n < VOZAD_PROPERTY_CASES * 2 / 3; ++n) {
         random_model_case(rng, c);
-        model_sets(rng, c, include, exclude);
+        model_sets(rng, c, include, omit);
         const std::string expected = model_bytes(c, model_list(c));
-        const std::string got = walked(c, include, exclude);
+        const std::string got = walked(c, include, omit);
         ASSERT_TRUE(got == expected) << describe(c) << "\n"
                                      << vozad_test::first_difference(got, expected);
     }
@@ -47,7 +46,7 @@ TEST(WalkSet, TheFurtherJumpHolds) {
     c.options.exclude = &c.table;
     const struct {
         std::uint32_t step;
-        addr_run include, exclude;
+        addr_run include, omit;
         const char* list;
     } cases[] = {
         // 10.0.0.254 written; 10.0.1.1 is in the excluded run to 10.0.1.4 and in
@@ -70,17 +69,17 @@ TEST(WalkSet, TheFurtherJumpHolds) {
          "10.0.0.254\n10.0.2.131\n"
          "10.0.2.134\n"},
     };
-    static run_set include, exclude;
+    static run_set include, omit;
     for (const auto& tc : cases) {
         run_set_free(include);
-        run_set_free(exclude);
+        run_set_free(omit);
         ASSERT_TRUE(run_set_add(include, tc.include.first, tc.include.last));
-        ASSERT_TRUE(run_set_add(exclude, tc.exclude.first, tc.exclude.last));
-        ASSERT_TRUE(run_set_merge(include) && run_set_merge(exclude));
+        ASSERT_TRUE(run_set_add(omit, tc.omit.first, tc.omit.last));
+        ASSERT_TRUE(run_set_merge(include) && run_set_merge(omit));
         c.options.step = tc.step;
         c.includes = {tc.include};
-        c.excludes = {tc.exclude};
-        std::string got = walked(c, include, exclude);
+        c.omits = {tc.omit};
+        std::string got = walked(c, include, omit);
         EXPECT_EQ(got.substr(0, std::string(tc.list).size()), tc.list);
         EXPECT_EQ(got, model_bytes(c, model_list(c)));
     }
