@@ -160,20 +160,33 @@ std::span<const permutation_pass> permutation_passes() {
     return {EVERY_PASS, passes_here};
 }
 
-void permute_batch_with(const permutation_pass& pass, const permutation& p, std::uint64_t first,
-                        std::uint64_t stride, std::size_t count, std::uint64_t* out) {
+namespace {
+
+void batch_through(permutation_pass_fn pass, const permutation& p, std::uint64_t first,
+                   std::uint64_t stride, std::size_t count, std::uint64_t* out) {
     for (std::size_t done = 0; done < count; done += LANES) {
         const std::size_t c = count - done < LANES ? count - done : LANES;
-        if (!pass.pass(p, first + done * stride, stride, c, out + done)) continue;
+        if (!pass(p, first + done * stride, stride, c, out + done)) continue;
         // The few that land past n walk on alone.
         for (std::size_t j = done; j < done + c; ++j)
             while (out[j] >= p.n) out[j] = encrypt(p, out[j]);
     }
 }
 
+// What permute_batch takes: the widest pass, chosen once.
+permutation_pass_fn chosen_pass = nullptr;
+
+}  // namespace
+
+void permute_batch_with(const permutation_pass& pass, const permutation& p, std::uint64_t first,
+                        std::uint64_t stride, std::size_t count, std::uint64_t* out) {
+    batch_through(pass.pass, p, first, stride, count, out);
+}
+
 void permute_batch(const permutation& p, std::uint64_t first, std::uint64_t stride,
                    std::size_t count, std::uint64_t* out) {
-    permute_batch_with(permutation_passes().back(), p, first, stride, count, out);
+    if (chosen_pass == nullptr) chosen_pass = permutation_passes().back().pass;
+    batch_through(chosen_pass, p, first, stride, count, out);
 }
 
 }  // namespace vozad
