@@ -110,13 +110,10 @@ TEST(TextsAgree, HelpAndManPageListEveryOption) {
         documented.insert(name);
     }
     EXPECT_EQ(documented, scanned) << "the man page's option entries";
-#ifdef _WIN32
-    const char* manual = "vozad.html";  // what the Windows archive holds
-#else
-    const char* manual = "man vozad";
-#endif
-    EXPECT_NE(std::string(vozad::help_text).find(manual), std::string::npos)
-        << "--help says where the manual is";
+    // The same bytes on every system: both places, the Windows archive's too.
+    for (const char* manual : {"man vozad", "vozad.html"})
+        EXPECT_NE(std::string(vozad::help_text).find(manual), std::string::npos)
+            << "--help says where the manual is: " << manual;
 }
 
 // The man page's table of reserved blocks is the code's, row for row.

@@ -49,11 +49,7 @@ const char help_text[] =
     "                       unseeded shuffle draws a new order, never resumed\n"
     "  --limit N            write at most N addresses (after --shard and --skip)\n"
     "\n"
-#ifdef _WIN32
-    "The manual: vozad.html, beside vozad.exe\n";
-#else
-    "The manual: man vozad\n";
-#endif
+    "The manual: man vozad (on Windows, vozad.html beside vozad.exe)\n";
 
 const char version_text[] = "vozad " VOZAD_VERSION "\n";
 
