@@ -220,9 +220,11 @@ TEST(TargetReader, TheFastPathReadsAsParseTarget) {
             }
             run_set expected;
             ASSERT_TRUE(run_set_add(expected, alone.first, alone.last));
-            for (std::uint32_t n = 2; n <= 9; ++n)
-                if (n <= 7 || n >= before.first_before)
+            for (std::uint32_t n = 2; n <= 9; ++n) {
+                if (n <= 7 || n >= before.first_before) {
                     ASSERT_TRUE(run_set_add(expected, 0x0a090900u + n, 0x0a090900u + n));
+                }
+            }
             EXPECT_EQ(whole.runs, merged(expected)) << target << " after '" << before.text;
             run_set_free(expected);
         }
