@@ -887,10 +887,10 @@ TEST(EndToEnd, TargetOrderNeverChangesTheBytes) {
             model.options.exclude = &model.table;
         }
         const std::vector<std::uint32_t> list = model_list(model);
-        const std::string want = mode.empty()            ? model_bytes(model, list)
-                                 : mode[0] == "--count"  ? model_count(model, list)
-                                 : mode[0] == "--cidrs"  ? model_cidrs(model, list)
-                                 : mode[0] == "--ranges" ? model_ranges(model, list)
+        const std::string summary = mode.empty() ? "" : mode[0];
+        const std::string want = summary == "--count"    ? model_count(model, list)
+                                 : summary == "--cidrs"  ? model_cidrs(model, list)
+                                 : summary == "--ranges" ? model_ranges(model, list)
                                                          : model_bytes(model, list);
         for (int shuffle = 0; shuffle < 4; ++shuffle) {
             std::vector<std::string> t = targets, x = excludes;

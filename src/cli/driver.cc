@@ -296,7 +296,7 @@ int vozad_main(int argc, char* argv[]) {
                     read_file(settings.omit, opt_arg, settings.standard_input_read);
                 else
                     add_reserved(settings.omit);
-                settings.lists_used = settings.omitting = true;
+                settings.lists_used = true;
                 break;
             case OPT_COUNT:
                 choose_output(settings, long_option_name(c), SUMMARY_COUNT);

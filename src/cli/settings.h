@@ -22,7 +22,6 @@ struct run_settings {
     // What the long options add; none of it is looked at without them.
     bool lists_used = false;              // a target list, an exclude or a summary was asked for
     bool targets_named = false;           // --include or --include-file: operands may be absent
-    bool omitting = false;                // an exclude option was given
     int summary = -1;                     // a summary_mode instead of the list; -1: the list
     const char* output_option = nullptr;  // the option that chose -c or the summary
     run_set include;                      // targets, the operands' range added last
@@ -30,8 +29,8 @@ struct run_settings {
     share_request share;                  // --shuffle, --seed, --shard, --skip, --limit
     bool seeded = false;                  // --seed was given
     const char* share_option = nullptr;   // the first of those five met
-    const char* option_needing_seed =
-        nullptr;                       // the first --shard or --skip, which a shuffle must seed
+    // The first --shard or --skip, which a shuffle must seed.
+    const char* option_needing_seed = nullptr;
     bool standard_input_read = false;  // a file option has read "-"
 };
 

@@ -149,15 +149,11 @@ bool cpu_has_avx2() {
 }
 #endif
 
-// Asked once; plain values, no guarded static.
-std::size_t passes_here = 0;
-
 }  // namespace
 
 std::span<const permutation_pass> permutation_passes() {
     // Passes past the first need the CPU's say-so.
-    if (passes_here == 0) passes_here = cpu_has_avx2() ? std::size(EVERY_PASS) : 1;
-    return {EVERY_PASS, passes_here};
+    return {EVERY_PASS, cpu_has_avx2() ? std::size(EVERY_PASS) : 1};
 }
 
 namespace {
@@ -173,7 +169,8 @@ void batch_through(permutation_pass_fn pass, const permutation& p, std::uint64_t
     }
 }
 
-// What permute_batch takes: the widest pass, chosen once.
+// What permute_batch takes: the widest pass, chosen once; a plain pointer,
+// no guarded static.
 permutation_pass_fn chosen_pass = nullptr;
 
 }  // namespace

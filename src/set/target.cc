@@ -48,7 +48,7 @@ void describe(target_failure& failure, target_status status, std::uint64_t line,
     failure.status = status;
     failure.line = line;
     failure.len = text.size() < TARGET_TEXT_MAX ? text.size() : TARGET_TEXT_MAX;
-    std::memcpy(failure.text, text.data(), failure.len);
+    if (failure.len != 0) std::memcpy(failure.text, text.data(), failure.len);
     failure.cut = text.size() > TARGET_TEXT_MAX;
 }
 
