@@ -125,9 +125,15 @@ run_result run_program(const std::vector<std::string>& argv, const run_options& 
     start.hStdError = err_write;
     PROCESS_INFORMATION child = {};
     const auto started = std::chrono::steady_clock::now();
-    if (!CreateProcessA(VOZAD_BINARY, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                        &start, &child))
-        cannot("CreateProcess");
+    // Wine under load now and then fails a start with ERROR_INTERNAL_ERROR
+    // (1359) and then starts the same process fine: a few tries, that code only.
+    for (int tries = 1;; ++tries) {
+        if (CreateProcessA(VOZAD_BINARY, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                           &start, &child))
+            break;
+        if (GetLastError() != ERROR_INTERNAL_ERROR || tries == 5) cannot("CreateProcess");
+        Sleep(50);
+    }
     CloseHandle(child.hThread);
     // Only the child holds its ends now: its exit is the pipes' end.
     if (out_write != nullptr) CloseHandle(out_write);
