@@ -1,8 +1,22 @@
 #include "addr/addr_text.h"
 
+#include <cstring>
+
 namespace vozad {
 
 namespace {
+
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// A hex digit's value, or -1.
+int hex_value(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
 
 // The dotted form inet_pton(AF_INET) accepts on Linux and the BSDs: four
 // octets of 1 to 3 digits, none with a leading zero or above 255, three dots
@@ -18,7 +32,7 @@ bool read_dotted(std::string_view text, ipv4_addr& value) {
             ++at;
         }
         unsigned n = 0, digits = 0;
-        for (; at < text.size() && text[at] >= '0' && text[at] <= '9' && digits < 3; ++digits)
+        for (; at < text.size() && is_digit(text[at]) && digits < 3; ++digits)
             n = n * 10 + static_cast<unsigned>(text[at++] - '0');
         if (digits == 0 || n > 255 || (digits > 1 && text[at - digits] == '0')) return false;
         v = v << 8 | n;
@@ -26,6 +40,98 @@ bool read_dotted(std::string_view text, ipv4_addr& value) {
     if (at != text.size()) return false;
     value = v;
     return true;
+}
+
+// RFC 4291's forms, as parse_addr6 states them.
+bool read_ipv6(std::string_view t, ipv6_addr& value) {
+    std::uint16_t groups[8] = {};
+    int n = 0, gap = -1;
+    std::size_t at = 0;
+    if (t.size() >= 2 && t[0] == ':' && t[1] == ':') {
+        gap = 0;
+        at = 2;
+    }
+    while (at < t.size()) {
+        const std::size_t start = at;
+        unsigned v = 0;
+        for (int d; at < t.size() && at - start < 4 && (d = hex_value(t[at])) >= 0; ++at)
+            v = v << 4 | static_cast<unsigned>(d);
+        if (at < t.size() && t[at] == '.') {
+            // The last 32 bits as a dotted IPv4 address.
+            ipv4_addr tail = 0;
+            if (n > 6 || !read_dotted({t.data() + start, t.size() - start}, tail)) return false;
+            groups[n++] = static_cast<std::uint16_t>(tail >> 16);
+            groups[n++] = static_cast<std::uint16_t>(tail);
+            at = t.size();
+            break;
+        }
+        if (at == start || n == 8) return false;
+        groups[n++] = static_cast<std::uint16_t>(v);
+        if (at == t.size()) break;
+        if (t[at] != ':') return false;      // a fifth digit, or anything else
+        if (++at == t.size()) return false;  // a lone ':' at the end
+        if (t[at] == ':') {
+            if (gap >= 0) return false;
+            gap = n;
+            ++at;
+        }
+    }
+    if (gap < 0 ? n != 8 : n > 7) return false;
+    u128 v;
+    const int zeros = 8 - n;
+    for (int i = 0, g = 0; i < 8; ++i) {
+        const bool in_gap = gap >= 0 && i >= gap && i < gap + zeros;
+        v = v << 16 | u128_of(in_gap ? 0u : groups[g++]);
+    }
+    value = v;
+    return true;
+}
+
+// The decimal text of 0 to 255, made by the compiler: an octet, or a
+// block's prefix, is one copy.
+struct octet_text {
+    char text[4];
+    unsigned len;
+};
+struct octet_texts {
+    octet_text of[256];
+};
+constexpr octet_texts make_octet_texts() {
+    octet_texts t{};
+    for (unsigned v = 0; v < 256; ++v) {
+        unsigned n = 0;
+        if (v >= 100) t.of[v].text[n++] = static_cast<char>('0' + v / 100);
+        if (v >= 10) t.of[v].text[n++] = static_cast<char>('0' + v / 10 % 10);
+        t.of[v].text[n++] = static_cast<char>('0' + v % 10);
+        t.of[v].len = n;
+    }
+    return t;
+}
+constexpr octet_texts OCTETS = make_octet_texts();
+
+constexpr char DIGITS[] = "0123456789abcdef";
+
+// Digits of x in base, no leading zeros.
+template <unsigned base>
+unsigned put_digits(char* p, std::uint64_t x) {
+    char tmp[24];
+    unsigned n = 0;
+    do {
+        tmp[n++] = DIGITS[x % base];
+        x /= base;
+    } while (x != 0);
+    for (unsigned i = 0; i < n; ++i) p[i] = tmp[n - 1 - i];
+    return n;
+}
+
+// One group without leading zeros.
+unsigned put_group(char* p, unsigned g) {
+    return put_digits<16>(p, g);
+}
+
+unsigned group_of(ipv6_addr v, int i) {
+    const std::uint64_t half = i < 4 ? v.hi : v.lo;
+    return static_cast<unsigned>(half >> (48 - 16 * (i % 4))) & 0xffffu;
 }
 
 }  // namespace
@@ -36,18 +142,152 @@ parsed_addr parse_addr(std::string_view text) {
     return {true, v};
 }
 
+parsed_addr6 parse_addr6(std::string_view text) {
+    ipv6_addr v;
+    if (!read_ipv6(text, v)) return {false, {}};
+    return {true, v};
+}
+
+bool looks_like_ipv6(std::string_view text) {
+    return std::memchr(text.data(), ':', text.size()) != nullptr;
+}
+
 const char* format_dotted(ipv4_addr value) {
     static char text[22];
-    char* p = text;
-    for (int shift = 24; shift >= 0; shift -= 8) {
-        const unsigned octet = (value >> shift) & 0xff;
-        if (octet >= 100) *p++ = static_cast<char>('0' + octet / 100);
-        if (octet >= 10) *p++ = static_cast<char>('0' + octet / 10 % 10);
-        *p++ = static_cast<char>('0' + octet % 10);
-        if (shift != 0) *p++ = '.';
-    }
-    *p = '\0';
+    text[put_dotted(text, value)] = '\0';
     return text;
+}
+
+unsigned put_octet(char* p, unsigned value) {
+    std::memcpy(p, OCTETS.of[value].text, 4);
+    return OCTETS.of[value].len;
+}
+
+unsigned put_dotted(char* p, ipv4_addr value) {
+    unsigned n = 0;
+    for (int shift = 24; shift > 0; shift -= 8) {
+        n += put_octet(p + n, (value >> shift) & 0xff);
+        p[n++] = '.';
+    }
+    return n + put_octet(p + n, value & 0xff);
+}
+
+unsigned put_decimal(char* p, std::uint64_t value) {
+    return put_digits<10>(p, value);
+}
+
+unsigned put_hex(char* p, std::uint64_t value) {
+    return put_digits<16>(p, value);
+}
+
+unsigned put_hex(char* p, u128 value) {
+    if (value.hi == 0) return put_hex(p, value.lo);
+    const unsigned n = put_hex(p, value.hi);
+    for (unsigned shift = 64; shift-- > 0;)
+        if (shift % 4 == 0) p[n + 15 - shift / 4] = DIGITS[(value.lo >> shift) & 15];
+    return n + 16;
+}
+
+unsigned put_decimal(char* p, u128 value) {
+    return put_count(p, address_count{value, 0});
+}
+
+unsigned put_count(char* p, address_count value) {
+    // Nine digits at a time from the low end: at most 58 digits.
+    std::uint32_t parts[7];
+    int n = 0;
+    u128 low = value.low;
+    std::uint64_t over = value.over;
+    do {
+        // (over * 2^128 + low) / 10^9, over < 2^64.
+        const std::uint64_t over_q = over / 1000000000u;
+        const std::uint64_t over_r = over % 1000000000u;
+        // over_r * 2^128 + low: divide the 160-bit value limb by limb.
+        const std::uint64_t limbs[4] = {low.hi >> 32, low.hi & 0xffffffffu, low.lo >> 32,
+                                        low.lo & 0xffffffffu};
+        std::uint64_t q[4];
+        std::uint64_t r = over_r;
+        for (int i = 0; i < 4; ++i) {
+            const std::uint64_t t = r << 32 | limbs[i];
+            q[i] = t / 1000000000u;
+            r = t % 1000000000u;
+        }
+        low = {q[0] << 32 | q[1], q[2] << 32 | q[3]};
+        over = over_q;
+        parts[n++] = static_cast<std::uint32_t>(r);
+    } while (over != 0 || low != u128{});
+    unsigned len = put_digits<10>(p, parts[n - 1]);
+    for (int i = n - 2; i >= 0; --i) {
+        std::uint32_t x = parts[i];
+        for (int k = 8; k >= 0; --k, x /= 10) p[len + static_cast<unsigned>(k)] = DIGITS[x % 10];
+        len += 9;
+    }
+    return len;
+}
+
+unsigned put_ipv6(char* p, ipv6_addr value) {
+    if (value.hi == 0 && value.lo >> 32 == 0xffffu) {
+        std::memcpy(p, "::ffff:", 7);
+        return 7 + put_dotted(p + 7, static_cast<ipv4_addr>(value.lo));
+    }
+    // The longest run of zero groups, two or more, the first of equal runs.
+    int best = -1, best_len = 1;
+    for (int i = 0; i < 8;) {
+        if (group_of(value, i) != 0) {
+            ++i;
+            continue;
+        }
+        int j = i;
+        while (j < 8 && group_of(value, j) == 0) ++j;
+        if (j - i > best_len) {
+            best = i;
+            best_len = j - i;
+        }
+        i = j;
+    }
+    unsigned n = 0;
+    for (int i = 0; i < 8;) {
+        if (i == best) {
+            p[n++] = ':';
+            p[n++] = ':';
+            i += best_len;
+            continue;
+        }
+        if (i > 0 && i != best + best_len) p[n++] = ':';
+        n += put_group(p + n, group_of(value, i));
+        ++i;
+    }
+    return n;
+}
+
+unsigned put_ipv6_expanded(char* p, ipv6_addr value) {
+    unsigned n = 0;
+    for (int i = 0; i < 8; ++i) {
+        if (i > 0) p[n++] = ':';
+        const unsigned g = group_of(value, i);
+        for (int shift = 12; shift >= 0; shift -= 4) p[n++] = DIGITS[(g >> shift) & 15];
+    }
+    return n;
+}
+
+unsigned put_reverse_ipv4(char* p, ipv4_addr value) {
+    unsigned n = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+        n += put_octet(p + n, (value >> shift) & 0xff);
+        p[n++] = '.';
+    }
+    std::memcpy(p + n, "in-addr.arpa", 12);
+    return n + 12;
+}
+
+unsigned put_reverse_ipv6(char* p, ipv6_addr value) {
+    unsigned n = 0;
+    for (unsigned shift = 0; shift < 128; shift += 4) {
+        p[n++] = DIGITS[(value >> shift).lo & 15];
+        p[n++] = '.';
+    }
+    std::memcpy(p + n, "ip6.arpa", 8);
+    return n + 8;
 }
 
 }  // namespace vozad

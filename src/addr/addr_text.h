@@ -3,21 +3,79 @@
 #include <cstdint>
 #include <string_view>
 
+#include "addr/u128.h"
+
+// The text of addresses and numbers, both families, read and written in one
+// place: the octet rule, the group rule and the digits of every rendering.
+
 namespace vozad {
 
 // An IPv4 address in host order: 10.0.0.1 is 10 * 2^24 + 1.
 using ipv4_addr = std::uint32_t;
+
+// An IPv6 address as a number: the first group in the top 16 bits.
+using ipv6_addr = u128;
 
 struct parsed_addr {
     bool ok;
     ipv4_addr value;  // meaningful only when ok
 };
 
+struct parsed_addr6 {
+    bool ok;
+    ipv6_addr value;  // meaningful only when ok
+};
+
 // Reads dotted-quad text as inet_pton(AF_INET) does on Linux and the BSDs:
 // four octets 0 to 255 without leading zeros, nothing else.
 parsed_addr parse_addr(std::string_view text);
 
+// Reads IPv6 text in the forms of RFC 4291 section 2.2: eight groups of 1 to
+// 4 hex digits in either case, one "::" standing for one or more zero
+// groups, the last two groups possibly written as a dotted IPv4 address (by
+// the octet rule of parse_addr). Nothing else: no zone, no brackets, no
+// blanks.
+parsed_addr6 parse_addr6(std::string_view text);
+
+// Whether text can only be meant as IPv6: it holds a ':'.
+bool looks_like_ipv6(std::string_view text);
+
 // Returns the dotted text of value in a buffer that the next call overwrites.
 const char* format_dotted(ipv4_addr value);
+
+// The most bytes any put_ function below writes.
+inline constexpr unsigned ADDR_TEXT_MAX = 72;
+
+// Each writes its text at p, with no terminator, and returns its length.
+// Digits are lowercase and without leading zeros (0 is "0").
+unsigned put_decimal(char* p, std::uint64_t value);
+unsigned put_decimal(char* p, u128 value);
+unsigned put_hex(char* p, std::uint64_t value);
+unsigned put_hex(char* p, u128 value);
+// An octet or a prefix length, 0 to 255, from a table.
+unsigned put_octet(char* p, unsigned value);
+unsigned put_dotted(char* p, ipv4_addr value);
+// RFC 5952 text: groups without leading zeros, the longest run of two or more
+// zero groups (the first of equal ones) as "::", and ::ffff:0:0/96 as
+// ::ffff:a.b.c.d.
+unsigned put_ipv6(char* p, ipv6_addr value);
+// Eight groups of four digits.
+unsigned put_ipv6_expanded(char* p, ipv6_addr value);
+// The reverse-DNS names, with no trailing dot: 1.0.0.10.in-addr.arpa and the
+// 32 nibbles of ip6.arpa, lowest first.
+unsigned put_reverse_ipv4(char* p, ipv4_addr value);
+unsigned put_reverse_ipv6(char* p, ipv6_addr value);
+
+// A count of addresses of both families, up to 2^128 + 2^32: past 128 bits.
+struct address_count {
+    u128 low;
+    std::uint64_t over = 0;  // multiples of 2^128
+};
+constexpr void count_add(address_count& c, u128 n) {
+    const u128 sum = c.low + n;
+    if (sum < c.low) ++c.over;
+    c.low = sum;
+}
+unsigned put_count(char* p, address_count value);
 
 }  // namespace vozad

@@ -5,8 +5,10 @@
 #endif
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "posix_only.h"
 
@@ -97,6 +99,221 @@ TEST(FormatDotted, NextCallOverwritesTheSameBuffer) {
     const char* second = format_dotted(2);
     EXPECT_EQ(first, second);
     EXPECT_STREQ(second, "0.0.0.2");
+}
+
+ipv6_addr v6(std::uint64_t hi, std::uint64_t lo) {
+    return {hi, lo};
+}
+
+std::string text6(ipv6_addr v, unsigned (*put)(char*, ipv6_addr) = put_ipv6) {
+    char buf[ADDR_TEXT_MAX];
+    return std::string(buf, put(buf, v));
+}
+
+TEST(ParseAddr6, ReadsTheFormsOfRfc4291) {
+    const struct {
+        const char* text;
+        ipv6_addr value;
+    } cases[] = {
+        {"::", v6(0, 0)},
+        {"::1", v6(0, 1)},
+        {"1::", v6(0x0001000000000000u, 0)},
+        {"2001:DB8::1", v6(0x20010db800000000u, 1)},
+        {"2001:0db8:0000:0000:0000:0000:0000:0001", v6(0x20010db800000000u, 1)},
+        {"1:2:3:4:5:6:7::", v6(0x0001000200030004u, 0x0005000600070000u)},
+        {"::2:3:4:5:6:7:8", v6(0x0000000200030004u, 0x0005000600070008u)},
+        {"1:2:3:4:5:6:7:8", v6(0x0001000200030004u, 0x0005000600070008u)},
+        {"::ffff:10.0.0.1", v6(0, 0x0000ffff0a000001u)},
+        {"1:2:3:4:5:6:1.2.3.4", v6(0x0001000200030004u, 0x0005000601020304u)},
+        {"::1.2.3.4", v6(0, 0x01020304u)},
+        {"ffff:ffff:ffff:ffff:ffff:ffff:ffff:ffff", U128_MAX},
+    };
+    for (const auto& tc : cases) {
+        const parsed_addr6 got = parse_addr6(tc.text);
+        EXPECT_TRUE(got.ok) << tc.text;
+        EXPECT_EQ(got.value, tc.value) << tc.text;
+    }
+}
+
+TEST(ParseAddr6, RefusesEverythingElse) {
+    const char* refused[] = {
+        "",
+        ":",
+        ":::",
+        "1",
+        "1:2",
+        ":1::",
+        "1::2:",
+        "1:::2",
+        "1::2::3",
+        "12345::",
+        "1:2:3:4:5:6:7:8:9",
+        "1::2:3:4:5:6:7:8",
+        "1:2:3:4:5:6:7:8::",
+        "::1:2:3:4:5:6:7:8",
+        "fe80::1%eth0",
+        "[::1]",
+        " ::1",
+        "::1 ",
+        "::g",
+        "::1.2.3",
+        "::1.2.3.4.5",
+        "::01.2.3.4",
+        "::256.1.1.1",
+        "1.2.3.4",
+        "::1.2.3.4:5",
+        "1:2:3:4:5:6:7:1.2.3.4",
+        "::ffff:1.2.3.4/96",
+        "1::/64",
+        "::-1",
+    };
+    for (const char* text : refused) EXPECT_FALSE(parse_addr6(text).ok) << text;
+}
+
+// RFC 5952: no leading zeros, lowercase, the longest zero run (two groups
+// or more, the first of equal runs) as "::", and only ::ffff:0:0/96 dotted.
+TEST(PutIpv6, WritesRfc5952Text) {
+    const struct {
+        ipv6_addr value;
+        const char* text;
+        const char* expanded;
+    } cases[] = {
+        {v6(0, 0), "::", "0000:0000:0000:0000:0000:0000:0000:0000"},
+        {v6(0, 1), "::1", "0000:0000:0000:0000:0000:0000:0000:0001"},
+        {v6(0x20010db800000000u, 1), "2001:db8::1", "2001:0db8:0000:0000:0000:0000:0000:0001"},
+        {v6(0x20010db800000001u, 0x0000000000010001u), "2001:db8:0:1::1:1", nullptr},
+        {v6(0x20010db800000000u, 0x0001000000000001u), "2001:db8::1:0:0:1", nullptr},
+        {v6(0x20010db8000000aau, 0x0000000000000001u), "2001:db8:0:aa::1", nullptr},
+        {v6(0x0001000000000000u, 0), "1::", nullptr},
+        {v6(0x0001000200030004u, 0x0005000600070000u), "1:2:3:4:5:6:7:0", nullptr},
+        {v6(0x0001000000030004u, 0x0005000600070008u), "1:0:3:4:5:6:7:8", nullptr},
+        {v6(0, 0x0000ffff0a000001u), "::ffff:10.0.0.1", nullptr},
+        {v6(0, 0x0000ffff00000000u), "::ffff:0.0.0.0", nullptr},
+        // glibc dots these (::0.1.0.2, ::1.2.3.4); RFC 5952 dots only ::ffff:0:0/96.
+        {v6(0, 0x00010002u), "::1:2", nullptr},
+        {v6(0, 0x01020304u), "::102:304", nullptr},
+        {v6(0, 0x0001ffff01020304u), "::1:ffff:102:304", nullptr},
+        {U128_MAX, "ffff:ffff:ffff:ffff:ffff:ffff:ffff:ffff",
+         "ffff:ffff:ffff:ffff:ffff:ffff:ffff:ffff"},
+    };
+    for (const auto& tc : cases) {
+        EXPECT_EQ(text6(tc.value), tc.text);
+        const parsed_addr6 back = parse_addr6(tc.text);
+        EXPECT_TRUE(back.ok && back.value == tc.value) << tc.text;
+        if (tc.expanded != nullptr) {
+            EXPECT_EQ(text6(tc.value, put_ipv6_expanded), tc.expanded);
+        }
+    }
+}
+
+// Addresses with runs of zero groups where RFC 5952 has a rule, and random ones.
+std::vector<ipv6_addr> sample_addresses() {
+    std::vector<ipv6_addr> v;
+    std::mt19937_64 rng(6);
+    for (int i = 0; i < 100000; ++i) {
+        ipv6_addr a{rng(), rng()};
+        const std::uint64_t mask = rng();
+        // Zero a random choice of groups, so that runs of every length occur.
+        for (int g = 0; g < 8; ++g)
+            if ((mask >> (g * 3)) % 3 != 0)
+                a = a & ~(u128_of(0xffff) << static_cast<unsigned>(16 * g));
+        if (i % 7 == 0) a = a & low_bits(static_cast<unsigned>(rng() % 129));
+        v.push_back(a);
+    }
+    return v;
+}
+
+#ifdef _WIN32
+WINDOWS_SKIPPED_TEST(ParseAddr6, AgreesWithInetPton,
+                     "inet_pton is the socket library's, which vozad.exe does not link")
+#else
+in6_addr to_in6(ipv6_addr v) {
+    in6_addr a{};
+    for (int i = 0; i < 16; ++i)
+        a.s6_addr[i] = static_cast<unsigned char>((v >> static_cast<unsigned>(120 - 8 * i)).lo);
+    return a;
+}
+
+ipv6_addr from_in6(const in6_addr& a) {
+    ipv6_addr v;
+    for (int i = 0; i < 16; ++i) v = v << 8 | u128_of(a.s6_addr[i]);
+    return v;
+}
+
+// Every text vozad writes, and texts near the forms, read as the platform
+// reads them; the platform's text read back to the same value.
+TEST(ParseAddr6, AgreesWithInetPton) {
+    for (ipv6_addr a : sample_addresses()) {
+        for (auto put : {put_ipv6, put_ipv6_expanded}) {
+            const std::string text = text6(a, put);
+            in6_addr net{};
+            ASSERT_EQ(inet_pton(AF_INET6, text.c_str(), &net), 1) << text;
+            ASSERT_EQ(from_in6(net), a) << text;
+            const parsed_addr6 got = parse_addr6(text);
+            ASSERT_TRUE(got.ok && got.value == a) << text;
+        }
+        char platform[INET6_ADDRSTRLEN];
+        const in6_addr net = to_in6(a);
+        ASSERT_NE(inet_ntop(AF_INET6, &net, platform, sizeof platform), nullptr);
+        const parsed_addr6 got = parse_addr6(platform);
+        ASSERT_TRUE(got.ok && got.value == a) << platform;
+    }
+    std::mt19937 rng(4);
+    const char alphabet[] = "0123456789abcdefABCDEF::::...";
+    for (int i = 0; i < 300000; ++i) {
+        std::string text;
+        const std::size_t len = 1 + rng() % 24;
+        for (std::size_t k = 0; k < len; ++k) text += alphabet[rng() % (sizeof alphabet - 1)];
+        in6_addr net{};
+        const bool platform = inet_pton(AF_INET6, text.c_str(), &net) == 1;
+        const parsed_addr6 got = parse_addr6(text);
+        ASSERT_EQ(got.ok, platform) << text;
+        if (platform) {
+            ASSERT_EQ(got.value, from_in6(net)) << text;
+        }
+    }
+}
+
+// Where the C library writes RFC 5952 text, the two agree byte for byte;
+// where it dots an address RFC 5952 does not (::a.b.c.d), ours is the rule's.
+TEST(PutIpv6, AgreesWithInetNtopButForItsDottedForms) {
+    for (ipv6_addr a : sample_addresses()) {
+        char platform[INET6_ADDRSTRLEN];
+        const in6_addr net = to_in6(a);
+        ASSERT_NE(inet_ntop(AF_INET6, &net, platform, sizeof platform), nullptr);
+        const std::string ours = text6(a);
+        const bool glibc_dots = a.hi == 0 && (a.lo >> 32) == 0 && a.lo > 0xffff;
+        if (glibc_dots && std::strchr(platform, '.') != nullptr) continue;
+        ASSERT_EQ(ours, platform);
+    }
+}
+#endif
+
+TEST(PutNumbers, DecimalHexAndCounts) {
+    char buf[80];
+    const auto text = [&](unsigned n) { return std::string(buf, n); };
+    EXPECT_EQ(text(put_decimal(buf, U128_MAX)), "340282366920938463463374607431768211455");
+    EXPECT_EQ(text(put_decimal(buf, u128{})), "0");
+    EXPECT_EQ(text(put_decimal(buf, u128{1, 0})), "18446744073709551616");
+    EXPECT_EQ(text(put_decimal(buf, u128_of(1000000000))), "1000000000");
+    EXPECT_EQ(text(put_hex(buf, U128_MAX)), "ffffffffffffffffffffffffffffffff");
+    EXPECT_EQ(text(put_hex(buf, u128{1, 0xa})), "1000000000000000a");
+    EXPECT_EQ(text(put_hex(buf, u128_of(0xa000001))), "a000001");
+    address_count c;
+    count_add(c, U128_MAX);
+    count_add(c, u128_of(1));
+    EXPECT_EQ(text(put_count(buf, c)), "340282366920938463463374607431768211456");
+    count_add(c, u128_of(std::uint64_t{1} << 32));
+    EXPECT_EQ(text(put_count(buf, c)), "340282366920938463463374607436063178752");
+    EXPECT_EQ(text(put_count(buf, address_count{})), "0");
+}
+
+TEST(PutReverse, NamesBothFamiliesWithoutATrailingDot) {
+    char buf[ADDR_TEXT_MAX];
+    EXPECT_EQ(std::string(buf, put_reverse_ipv4(buf, 0x0a000001u)), "1.0.0.10.in-addr.arpa");
+    EXPECT_EQ(std::string(buf, put_reverse_ipv6(buf, v6(0x20010db800000000u, 1))),
+              "1.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.8.b.d.0.1.0.0.2.ip6.arpa");
+    EXPECT_EQ(put_reverse_ipv6(buf, U128_MAX), ADDR_TEXT_MAX);
 }
 
 }  // namespace

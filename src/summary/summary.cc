@@ -11,46 +11,6 @@ namespace vozad {
 
 namespace {
 
-// Decimal or hexadecimal digits of x, no leading zeros (0 gives "0").
-template <std::uint64_t base>
-unsigned put_number(char* p, std::uint64_t x) {
-    char tmp[24];
-    unsigned n = 0;
-    do {
-        tmp[n++] = "0123456789abcdef"[x % base];
-        x /= base;
-    } while (x != 0);
-    for (unsigned i = 0; i < n; ++i) p[i] = tmp[n - 1 - i];
-    return n;
-}
-
-// The decimal text of 0 to 255, made by the compiler: an octet, or a
-// block's prefix, is one copy.
-struct octet_text {
-    char text[4];
-    unsigned len;
-};
-struct octet_texts {
-    octet_text of[256];
-};
-constexpr octet_texts make_octet_texts() {
-    octet_texts t{};
-    for (unsigned v = 0; v < 256; ++v) {
-        unsigned n = 0;
-        if (v >= 100) t.of[v].text[n++] = static_cast<char>('0' + v / 100);
-        if (v >= 10) t.of[v].text[n++] = static_cast<char>('0' + v / 10 % 10);
-        t.of[v].text[n++] = static_cast<char>('0' + v % 10);
-        t.of[v].len = n;
-    }
-    return t;
-}
-constexpr octet_texts OCTETS = make_octet_texts();
-
-unsigned put_octet(char* p, unsigned v) {
-    std::memcpy(p, OCTETS.of[v].text, 4);
-    return OCTETS.of[v].len;
-}
-
 void write_item(summary_writer& w, ipv4_addr a, char between, std::uint64_t b) {
     char* p = out_reserve(*w.out);
     p += render_address(p, a, w.format);
@@ -101,19 +61,14 @@ void add_progression(summary_writer& w, ipv4_addr a, std::uint64_t n, std::uint6
 unsigned render_address(char* p, ipv4_addr v, addr_format format) {
     switch (format) {  // no default: a new rendering without its case does not compile
         case FMT_HEX:
-            return put_number<16>(p, v);
+            return put_hex(p, std::uint64_t{v});
         case FMT_DEC:
-            return put_number<10>(p, v);
+            return put_decimal(p, std::uint64_t{v});
         case FMT_DOT:
         case FMT_COUNT:
             break;
     }
-    unsigned n = 0;
-    for (int shift = 24; shift > 0; shift -= 8) {
-        n += put_octet(p + n, (v >> shift) & 0xff);
-        p[n++] = '.';
-    }
-    return n + put_octet(p + n, v & 0xff);
+    return put_dotted(p, v);
 }
 
 summary_writer summary_start(summary_mode mode, addr_format format, char delimiter,
@@ -143,7 +98,7 @@ void summary_finish(summary_writer& w) {
     flush(w);
     if (w.mode == SUMMARY_COUNT) {
         char* p = out_reserve(*w.out);
-        p += put_number<10>(p, w.count);
+        p += put_decimal(p, w.count);
         *p++ = w.delimiter;
         out_commit(*w.out, p);
     }
