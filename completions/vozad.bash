@@ -3,8 +3,8 @@
 _vozad() {
     local cur=${COMP_WORDS[COMP_CWORD]}
     local i word takes_arg=0 last_option=
-    local long_with_value="--include --include-file --exclude --exclude-file --seed --shard --skip --limit"
-    local long_flags="--help --version --exclude-reserved --count --cidrs --ranges --shuffle"
+    local long_with_value="--include --include-file --exclude --exclude-file --seed --shard --skip --limit --family"
+    local long_flags="--help --version --exclude-reserved --count --cidrs --ranges --shuffle --expanded --reverse"
     COMPREPLY=()
     # Walk the words before the cursor as the option scanner would.
     for ((i = 1; i < COMP_CWORD; i++)); do
@@ -30,6 +30,7 @@ _vozad() {
     if ((takes_arg)); then
         case $last_option in
             --include-file | --exclude-file) mapfile -t COMPREPLY < <(compgen -f -- "$cur") ;;
+            --family) mapfile -t COMPREPLY < <(compgen -W "4 6" -- "$cur") ;;
             --*) ;;
             *f) mapfile -t COMPREPLY < <(compgen -W "hex dec dot" -- "$cur") ;;
         esac

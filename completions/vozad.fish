@@ -14,7 +14,7 @@ function __vozad_before_operand
             case --
                 return 1
             case '--*=*'
-            case '--include' '--include-file' '--exclude' '--exclude-file' '--seed' '--shard' '--skip' '--limit'
+            case '--include' '--include-file' '--exclude' '--exclude-file' '--seed' '--shard' '--skip' '--limit' '--family'
                 set takes_arg 1
             case '-?*'
                 if string match -qr '^-[cv]*[dfie]$' -- $word
@@ -50,3 +50,6 @@ complete -c vozad -n __vozad_before_operand -l seed -x -d "the order's seed"
 complete -c vozad -n __vozad_before_operand -l shard -x -d 'write share K of N'
 complete -c vozad -n __vozad_before_operand -l skip -x -d 'leave out the first N addresses'
 complete -c vozad -n __vozad_before_operand -l limit -x -d 'write at most N addresses'
+complete -c vozad -n __vozad_before_operand -l family -x -a '4 6' -d 'keep one family of the list'
+complete -c vozad -n __vozad_before_operand -l expanded -d 'write IPv6 as eight groups of four digits'
+complete -c vozad -n __vozad_before_operand -l reverse -d 'write reverse-DNS names'

@@ -24,7 +24,7 @@ expect() {
 }
 
 short="-c -d -e -f -h -i -v"
-long="--help --version --exclude-reserved --count --cidrs --ranges --shuffle --include --include-file --exclude --exclude-file --seed --shard --skip --limit"
+long="--help --version --exclude-reserved --count --cidrs --ranges --shuffle --expanded --reverse --include --include-file --exclude --exclude-file --seed --shard --skip --limit --family"
 all="$short $long"
 expect "vozad " "$all"
 expect "vozad -" "$all"

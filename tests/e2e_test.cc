@@ -505,7 +505,7 @@ TEST(EndToEnd, EveryFailureNamesItsMessage) {
     EXPECT_GT(files, 10);
     // And every constant of the list has its row in ALL_MESSAGES.
     const std::string list = source_file("src/fail/messages.h");
-    const std::regex constant(R"(inline constexpr char (MSG_[A-Z_]+)\[\])");
+    const std::regex constant(R"(inline constexpr char (MSG_[A-Z0-9_]+)\[\])");
     int constants = 0;
     for (std::sregex_iterator m(list.begin(), list.end(), constant), end; m != end;
          ++m, ++constants)
@@ -1047,6 +1047,174 @@ std::vector<e2e_case> share_cases() {
     };
 }
 
+// IPv6 operands and targets, alone and beside IPv4: every rendering, the
+// summaries, the shares, and each refusal with its message.
+std::vector<e2e_case> ipv6_cases() {
+    const std::string mixed = "2001:db8::fffe-2001:db8::1:1,10.0.0.1-10.0.0.2";
+    return {
+        {{"2001:db8::/126"},
+         items({"2001:db8::", "2001:db8::1", "2001:db8::2", "2001:db8::3"}),
+         "",
+         0},
+        {{"-d", "32", "::fffe", "::1:1"},
+         items({"::fffe", "::ffff", "::1:0", "::1:1"}, ' '),
+         "",
+         0},
+        {{"-f", "hex", "2001:db8::ffff", "2001:db8::1:0"},
+         items({"20010db800000000000000000000ffff", "20010db8000000000000000000010000"}),
+         "",
+         0},
+        {{"-f", "dec", "::ffff:0:0/127"}, items({"281470681743360", "281470681743361"}), "", 0},
+        {{"::ffff:10.0.0.255", "::ffff:10.0.1.0"},
+         items({"::ffff:10.0.0.255", "::ffff:10.0.1.0"}),
+         "",
+         0},
+        {{"--expanded", "1::ffff", "1::1:0"},
+         items({"0001:0000:0000:0000:0000:0000:0000:ffff",
+                "0001:0000:0000:0000:0000:0000:0001:0000"}),
+         "",
+         0},
+        {{"--reverse", "--include", "10.0.0.1,2001:db8::1"},
+         items({"1.0.0.10.in-addr.arpa",
+                "1.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.8.b.d.0.1.0.0.2.ip6.arpa"}),
+         "",
+         0},
+        {{"-i", "7", "ffff:ffff:ffff:ffff:ffff:ffff:ffff:fff0/124"},
+         items({"ffff:ffff:ffff:ffff:ffff:ffff:ffff:fff0",
+                "ffff:ffff:ffff:ffff:ffff:ffff:ffff:fff7",
+                "ffff:ffff:ffff:ffff:ffff:ffff:ffff:fffe"}),
+         "",
+         0},
+        {{"-e", "..0.", "--include", "10.0.0.1,::1"}, items({"::1"}), "", 0},
+        {{"--include", mixed},
+         items({"10.0.0.1", "10.0.0.2", "2001:db8::fffe", "2001:db8::ffff", "2001:db8::1:0",
+                "2001:db8::1:1"}),
+         "",
+         0},
+        {{"--family", "6", "--include", mixed},
+         items({"2001:db8::fffe", "2001:db8::ffff", "2001:db8::1:0", "2001:db8::1:1"}),
+         "",
+         0},
+        {{"--family=4", "--include", mixed}, items({"10.0.0.1", "10.0.0.2"}), "", 0},
+        {{"-c", "--include", mixed}, items({"10.0.0.0/30", "2001:db8::/111"}), "", 0},
+        {{"-c", "2001:db8::1", "2001:db8::ff"}, items({"2001:db8::/120"}), "", 0},
+        {{"--count", "::/0"}, "340282366920938463463374607431768211456\n", "", 0},
+        {{"--count", "--include", "::/0,0.0.0.0/0"},
+         "340282366920938463463374607436063178752\n",
+         "",
+         0},
+        {{"--count", "--exclude", "::/1", "::/0"},
+         "170141183460469231731687303715884105728\n",
+         "",
+         0},
+        {{"--cidrs", "--include", mixed},
+         items({"10.0.0.1/32", "10.0.0.2/32", "2001:db8::fffe/127", "2001:db8::1:0/127"}),
+         "",
+         0},
+        {{"--ranges", "-f", "hex", "--include", mixed},
+         items({"a000001-a000002",
+                "20010db800000000000000000000fffe-20010db8000000000000000000010001"}),
+         "",
+         0},
+        {{"--cidrs", "--exclude", "::1", "::/126"}, items({"::/128", "::2/127"}), "", 0},
+        {{"--cidrs", "::/0"}, items({"::/0"}), "", 0},
+        // What the registries leave of both spaces: the IPv6 part by Python's ipaddress.
+        {{"--count", "--exclude-reserved", "::/0"},
+         "335956821089707286756753131854406615041\n",
+         "",
+         0},
+        {{"--count", "--exclude-reserved", "--include", "::/0,0.0.0.0/0"},
+         "335956821089707286756753131858108873729\n",
+         "",
+         0},
+        {{"--ranges", "--exclude-reserved", "2001::/22"},
+         items({"2001:1::1-2001:1::3", "2001:3::-2001:3:ffff:ffff:ffff:ffff:ffff:ffff",
+                "2001:4:112::-2001:4:112:ffff:ffff:ffff:ffff:ffff",
+                "2001:20::-2001:3f:ffff:ffff:ffff:ffff:ffff:ffff",
+                "2001:200::-2001:3ff:ffff:ffff:ffff:ffff:ffff:ffff"}),
+         "",
+         0},
+        // Shares count positions IPv4 first.
+        {{"--shard", "2/3", "--include", mixed}, items({"10.0.0.2", "2001:db8::1:0"}), "", 0},
+        {{"--skip", "3", "--limit", "2", "--include", mixed},
+         items({"2001:db8::ffff", "2001:db8::1:0"}),
+         "",
+         0},
+        {{"--count", "--shard", "1/3", "::/0"}, "113427455640312821154458202477256070486\n", "", 0},
+        {{"--count", "--shard", "2/3", "::/0"}, "113427455640312821154458202477256070485\n", "", 0},
+        {{"--count", "--shard", "3/3", "::/0"}, "113427455640312821154458202477256070485\n", "", 0},
+        {{"--skip", "340282366920938463463374607431768211454", "::/0"},
+         items({"ffff:ffff:ffff:ffff:ffff:ffff:ffff:fffe",
+                "ffff:ffff:ffff:ffff:ffff:ffff:ffff:ffff"}),
+         "",
+         0},
+        {{"--count", "--limit", "340282366920938463463374607431768211455", "::/0"},
+         "340282366920938463463374607431768211455\n",
+         "",
+         0},
+        {{"--skip", "340282366920938463463374607431768211456", "::/0"},
+         "",
+         "vz: --skip: bad number '340282366920938463463374607431768211456'\n",
+         1},
+        // Refusals.
+        {{"10.0.0.1", "::1"}, "", "vz: the two addresses are of different families\n", 1},
+        {{"::1", "10.0.0.1"}, "", "vz: the two addresses are of different families\n", 1},
+        {{"::1", "::g"}, "", bad_address, 1},
+        {{"fe80::1%eth0", "fe80::2"}, "", bad_address, 1},
+        {{"::2", "::1"}, "", bad_order, 1},
+        {{"2001:db8::/129"}, "", "CIDR offsets are between 0 and 128\n", 1},
+        {{"2001:db8::1/64"}, "", bad_boundary, 1},
+        {{"--include", "fe80::1%eth0"},
+         "",
+         "vz: --include: zone ids are not addresses: 'fe80::1%eth0'\n",
+         1},
+        {{"--include", "10.0.0.1-::1"},
+         "",
+         "vz: --include: range mixes IPv4 and IPv6 in '10.0.0.1-::1'\n",
+         1},
+        {{"--include", "::/129"}, "", "vz: --include: prefix outside 0 to 128 in '::/129'\n", 1},
+        {{"--include", "::1/64"}, "", "vz: --include: bits set past the prefix in '::1/64'\n", 1},
+        {{"--include", "::2-::1"},
+         "",
+         "vz: --include: range ends before it starts in '::2-::1'\n",
+         1},
+        {{"--include", "[::1]"}, "", "vz: --include: bad target '[::1]'\n", 1},
+        {{"--include", "1::2::3"}, "", "vz: --include: bad target '1::2::3'\n", 1},
+        {{"--include", "12345::"}, "", "vz: --include: bad target '12345::'\n", 1},
+        {{"--include", "1:2:3:4:5:6:7:8:9"},
+         "",
+         "vz: --include: bad target '1:2:3:4:5:6:7:8:9'\n",
+         1},
+        {{"--include", "1::2:3:4:5:6:7:8"},
+         "",
+         "vz: --include: bad target '1::2:3:4:5:6:7:8'\n",
+         1},
+        {{"--include", "::1.2.3.256"}, "", "vz: --include: bad target '::1.2.3.256'\n", 1},
+        {{"--shuffle", "--seed", "1", "::/120"}, "", "vz: --shuffle takes IPv4 lists only\n", 1},
+        {{"--shuffle", "--count", "--exclude", "::/120", "--include", "::/120,10.0.0.0/31"},
+         "2\n",
+         "",
+         0},
+        {{"--family", "5", "::/120"}, "", "vz: --family: not 4 or 6: '5'\n", 1},
+        {{"--reverse", "--count", "::/120"},
+         "",
+         "vz: --count and --reverse cannot be used together\n",
+         1},
+        {{"--reverse", "-f", "hex", "::/120"},
+         "",
+         "vz: -f and --reverse cannot be used together\n",
+         1},
+        {{"--expanded", "-f", "dec", "::/120"},
+         "",
+         "vz: -f and --expanded cannot be used together\n",
+         1},
+    };
+}
+
+TEST(EndToEnd, Ipv6OperandsTargetsAndSummaries) {
+    expect_runs(ipv6_cases());
+}
+
 TEST(EndToEnd, OrdersAndShares) {
     expect_runs(share_cases());
 }
@@ -1074,8 +1242,9 @@ TEST(EndToEnd, AShuffleWithoutSeedDiffersFromRunToRun) {
 }
 
 std::vector<std::vector<e2e_case>> all_tables() {
-    return {range_cases(),   failure_cases(), block_cases(), exclusion_cases(),
-            hostile_cases(), list_cases(),    share_cases(), output_failure_cases()};
+    return {range_cases(),     failure_cases(),        block_cases(),
+            exclusion_cases(), hostile_cases(),        list_cases(),
+            share_cases(),     output_failure_cases(), ipv6_cases()};
 }
 
 }  // namespace

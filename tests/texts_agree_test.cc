@@ -120,11 +120,18 @@ TEST(TextsAgree, HelpAndManPageListEveryOption) {
 TEST(TextsAgree, ReservedBlocksInTheManPage) {
     std::vector<std::string> documented;
     for (const std::string& line : man_section("RESERVED BLOCKS"))
-        if (line.rfind(".It Li ", 0) == 0) documented.push_back(line.substr(7));
+        if (line.rfind(".It Li ", 0) == 0) {
+            std::string row = line.substr(7);
+            // "\&" keeps roff from reading a row's last ':' as punctuation.
+            for (std::size_t at; (at = row.find("\\&")) != std::string::npos;) row.erase(at, 2);
+            documented.push_back(row);
+        }
     std::vector<std::string> coded;
     for (const vozad::reserved_block& b : vozad::RESERVED_BLOCKS)
         coded.push_back(std::string(vozad::format_dotted(b.base)) + "/" + std::to_string(b.prefix) +
                         " Ta " + b.what + " Ta " + b.rfc);
+    for (const vozad::reserved_text6& b : vozad::RESERVED_TEXTS6)
+        coded.push_back(std::string(b.target) + " Ta " + b.what + " Ta " + b.rfc);
     EXPECT_EQ(documented, coded);
 }
 

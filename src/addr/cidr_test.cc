@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace vozad {
 namespace {
 
@@ -42,24 +44,70 @@ TEST(CidrBlockEnd, ReturnsTheLastAddressOfTheBlock) {
         {0x80000000u, 1, 0xffffffffu},
         {0xfffffffeu, 31, 0xffffffffu},
     };
-    for (const auto& tc : cases) EXPECT_EQ(cidr_block_end(tc.base, tc.prefix), tc.end) << tc.prefix;
+    for (const auto& tc : cases) {
+        const block_end got = cidr_block_end(tc.base, tc.prefix);
+        EXPECT_EQ(got.status, BLOCK_OK) << tc.prefix;
+        EXPECT_EQ(got.end, tc.end) << tc.prefix;
+    }
 }
 
-TEST(CidrBlockEndDeathTest, RefusesBadPrefixesAndBases) {
+TEST(CidrBlockEnd, ReturnsTheLastAddressOfAnIpv6Block) {
+    const struct {
+        ipv6_addr base;
+        int prefix;
+        block_status status;
+        ipv6_addr end;
+    } cases[] = {
+        {{0x20010db800000000u, 0}, 32, BLOCK_OK, {0x20010db8ffffffffu, ~std::uint64_t{0}}},
+        {{0, 0}, 0, BLOCK_OK, U128_MAX},
+        {{0, 5}, 128, BLOCK_OK, {0, 5}},
+        {{0x20010db800000000u, 0}, 64, BLOCK_OK, {0x20010db800000000u, ~std::uint64_t{0}}},
+        {{0x20010db800000000u, 0x8000000000000000u},
+         65,
+         BLOCK_OK,
+         {0x20010db800000000u, ~std::uint64_t{0}}},
+        {{0x20010db800000000u, 0}, 129, BLOCK_BAD_PREFIX, {}},
+        {{0x20010db800000000u, 0}, -1, BLOCK_BAD_PREFIX, {}},
+        {{0x20010db800000000u, 1}, 127, BLOCK_HOST_BITS, {}},
+        {{0x20010db800000000u, 0}, 0, BLOCK_HOST_BITS, {}},
+        {{1, 0}, 63, BLOCK_HOST_BITS, {}},
+    };
+    for (const auto& tc : cases) {
+        const block_end6 got = cidr_block_end(tc.base, tc.prefix);
+        EXPECT_EQ(got.status, tc.status) << tc.prefix;
+        if (tc.status == BLOCK_OK) {
+            EXPECT_EQ(got.end, tc.end) << tc.prefix;
+        }
+    }
+}
+
+// The prefix is judged before the base, as the messages' order says.
+TEST(CidrBlockEnd, RefusesBadPrefixesAndBases) {
     const struct {
         ipv4_addr base;
         int prefix;
-        const char* message;
+        block_status status;
     } cases[] = {
-        {0x0a000000u, 33, "^CIDR offsets are between 0 and 32\n$"},
-        {0x0a000000u, -1, "^CIDR offsets are between 0 and 32\n$"},
-        {0x0a000000u, 2147483647, "^CIDR offsets are between 0 and 32\n$"},
-        {0xc0a80101u, 24, "^CIDR base address didn't start at subnet boundary\n$"},
-        {0x0a000000u, 0, "^CIDR base address didn't start at subnet boundary\n$"},
-        {0x0a000001u, 31, "^CIDR base address didn't start at subnet boundary\n$"},
+        {0x0a000000u, 33, BLOCK_BAD_PREFIX},         {0x0a000000u, -1, BLOCK_BAD_PREFIX},
+        {0x0a000001u, 2147483647, BLOCK_BAD_PREFIX}, {0xc0a80101u, 24, BLOCK_HOST_BITS},
+        {0x0a000000u, 0, BLOCK_HOST_BITS},           {0x0a000001u, 31, BLOCK_HOST_BITS},
     };
+    for (const auto& tc : cases) EXPECT_EQ(cidr_block_end(tc.base, tc.prefix).status, tc.status);
+}
+
+TEST(PutCover6, FindsTheSmallestCoveringBlock) {
+    const struct {
+        ipv6_addr start, end;
+        const char* text;
+    } cases[] = {
+        {{0x20010db800000000u, 1}, {0x20010db800000000u, 2}, "2001:db8::/126"},
+        {{0, 0}, U128_MAX, "::/0"},
+        {{0x20010db800000000u, 7}, {0x20010db800000000u, 7}, "2001:db8::7/128"},
+        {{0x20010db800000000u, 0}, {0x20010db8ffffffffu, 0}, "2001:db8::/32"},
+    };
+    char buf[ADDR_TEXT_MAX + 8];
     for (const auto& tc : cases)
-        EXPECT_EXIT(cidr_block_end(tc.base, tc.prefix), testing::ExitedWithCode(1), tc.message);
+        EXPECT_EQ(std::string(buf, put_cover6(buf, tc.start, tc.end, false)), tc.text);
 }
 
 TEST(RangeToCidr, FindsTheSmallestCoveringBlock) {

@@ -35,6 +35,12 @@ constexpr u128 operator+(u128 a, u128 b) {
 constexpr u128 operator-(u128 a, u128 b) {
     return {a.hi - b.hi - (a.lo < b.lo ? 1u : 0u), a.lo - b.lo};
 }
+constexpr u128 operator+(u128 a, std::uint64_t b) {
+    return a + u128_of(b);
+}
+constexpr u128 operator-(u128 a, std::uint64_t b) {
+    return a - u128_of(b);
+}
 constexpr u128 operator&(u128 a, u128 b) {
     return {a.hi & b.hi, a.lo & b.lo};
 }

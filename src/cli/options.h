@@ -22,6 +22,9 @@ enum long_option {
     OPT_SHARD,
     OPT_SKIP,
     OPT_LIMIT,
+    OPT_FAMILY,
+    OPT_EXPANDED,
+    OPT_REVERSE,
 };
 
 struct long_option_row {
@@ -46,6 +49,9 @@ inline constexpr long_option_row LONG_OPTIONS[] = {
     {"--shard", OPT_SHARD, true},
     {"--skip", OPT_SKIP, true},
     {"--limit", OPT_LIMIT, true},
+    {"--family", OPT_FAMILY, true},
+    {"--expanded", OPT_EXPANDED, false},
+    {"--reverse", OPT_REVERSE, false},
 };
 
 // "--NAME" of a long option's code.

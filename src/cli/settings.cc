@@ -26,6 +26,19 @@ int read_number(std::string_view text) {
     return static_cast<int>(negative ? -magnitude : magnitude);
 }
 
+bool read_wide_number(std::string_view text, u128& value) {
+    if (text.empty()) return false;
+    u128 v;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return false;
+        const u128_product next = multiply_add(v, 10, static_cast<std::uint32_t>(c - '0'));
+        if (next.carry != 0) return false;
+        v = next.value;
+    }
+    value = v;
+    return true;
+}
+
 bool read_strict_number(std::string_view text, std::uint64_t max, std::uint64_t& value) {
     if (text.empty()) return false;
     std::uint64_t v = 0;

@@ -24,15 +24,25 @@ struct run_settings {
     bool targets_named = false;           // --include or --include-file: operands may be absent
     int summary = -1;                     // a summary_mode instead of the list; -1: the list
     const char* output_option = nullptr;  // the option that chose -c or the summary
-    run_set include;                      // targets, the operands' range added last
-    run_set omit;                         // what the exclude options name
+    target_set include;                   // targets, the operands' range added last
+    target_set omit;                      // what the exclude options name
     share_request share;                  // --shuffle, --seed, --shard, --skip, --limit
     bool seeded = false;                  // --seed was given
     const char* share_option = nullptr;   // the first of those five met
     // The first --shard or --skip, which a shuffle must seed.
     const char* option_needing_seed = nullptr;
     bool standard_input_read = false;  // a file option has read "-"
+    int family = 0;                    // --family: 4 or 6 keeps that family alone; 0 both
+    bool expanded = false;             // --expanded
+    bool reverse = false;              // --reverse
+    // --skip and --limit, which may pass 2^64 on an IPv6 list.
+    u128 skip{};
+    u128 limit = U128_MAX;
+    bool limited = false;  // --limit was given
 };
+
+// Reads a whole decimal number from 0 to 2^128 - 1, digits only.
+bool read_wide_number(std::string_view text, u128& value);
 
 // Reads a whole decimal number from 0 to max, digits only; false for
 // anything else (no sign, no blanks, nothing after the digits).

@@ -23,7 +23,7 @@ const char help_text[] =
     "usage: vozad [options] start end\n"
     "       vozad [options] address/prefix\n"
     "       vozad [options] --include LIST | --include-file FILE [range]\n"
-    "List the IPv4 addresses of a range, a CIDR block or lists of targets.\n"
+    "List the IPv4 and IPv6 addresses of a range, a CIDR block or lists of targets.\n"
     "\n"
     "  -c                   print the smallest CIDR block that covers the range\n"
     "  -d CODE              end every item with the byte CODE, 0 to 255 (10)\n"
@@ -48,6 +48,9 @@ const char help_text[] =
     "  --skip N             leave out the first N addresses (after --shard); an\n"
     "                       unseeded shuffle draws a new order, never resumed\n"
     "  --limit N            write at most N addresses (after --shard and --skip)\n"
+    "  --family 4|6         keep the IPv4 or the IPv6 part of the list alone\n"
+    "  --expanded           write IPv6 addresses as eight groups of four digits\n"
+    "  --reverse            write each address as its reverse-DNS name\n"
     "\n"
     "The manual: man vozad (on Windows, vozad.html beside vozad.exe)\n";
 

@@ -11,6 +11,7 @@ namespace vozad {
 inline constexpr char MSG_BAD_DELIMITER[] = "delimiter must be between 0 and 255";
 inline constexpr char MSG_BAD_INCREMENT[] = "increment must be a positive integer";
 inline constexpr char MSG_BAD_ADDRESS[] = "bad IP address";
+inline constexpr char MSG_MIXED_OPERANDS[] = "the two addresses are of different families";
 inline constexpr char MSG_BAD_ORDER[] = "start address must be smaller than end address";
 inline constexpr char MSG_LONG_VALUE[] = "exclusion value longer than 3 digits";
 inline constexpr char MSG_MANY_VALUES[] = "more than 256 exclusion values for one octet";
@@ -23,6 +24,9 @@ inline constexpr char MSG_WRITE_ERROR[] = "write error";
 // quoted (fail_quoted).
 inline constexpr char MSG_BAD_TARGET[] = "bad target";
 inline constexpr char MSG_BAD_PREFIX[] = "prefix outside 0 to 32 in";
+inline constexpr char MSG_BAD_PREFIX6[] = "prefix outside 0 to 128 in";
+inline constexpr char MSG_ZONE[] = "zone ids are not addresses:";
+inline constexpr char MSG_MIXED_RANGE[] = "range mixes IPv4 and IPv6 in";
 inline constexpr char MSG_HOST_BITS[] = "bits set past the prefix in";
 inline constexpr char MSG_BACKWARDS[] = "range ends before it starts in";
 // "cannot read FILE: REASON" (fail_system).
@@ -32,15 +36,18 @@ inline constexpr char MSG_STDIN_TWICE[] = "standard input named twice";
 // Values of the share options: "WHERE: TEXT 'VALUE'" (fail_quoted).
 inline constexpr char MSG_BAD_NUMBER[] = "bad number";
 inline constexpr char MSG_BAD_SHARD[] = "bad share";
+inline constexpr char MSG_BAD_FAMILY[] = "not 4 or 6:";
 // "OPTION TEXT" (fail_option).
 inline constexpr char MSG_NEEDS_SHUFFLE[] = "needs --shuffle";
 inline constexpr char MSG_NEEDS_SEED[] = "needs --seed with --shuffle";
+inline constexpr char MSG_SHUFFLE_IPV6[] = "--shuffle takes IPv4 lists only";
 inline constexpr char MSG_SHUFFLE_STEP[] = "--shuffle with -i above 1 cannot leave anything out";
 // "A and B cannot be used together" (fail_pair).
 inline constexpr char MSG_TOGETHER[] = "cannot be used together";
 
 // The block arithmetic's messages, written without a name (fail_unprefixed).
 inline constexpr char MSG_BAD_OFFSET[] = "CIDR offsets are between 0 and 32";
+inline constexpr char MSG_BAD_OFFSET6[] = "CIDR offsets are between 0 and 128";
 inline constexpr char MSG_BAD_BOUNDARY[] = "CIDR base address didn't start at subnet boundary";
 
 struct message_row {
@@ -52,6 +59,7 @@ inline constexpr message_row ALL_MESSAGES[] = {
     {MSG_BAD_DELIMITER, "vozad: delimiter must be between 0 and 255"},
     {MSG_BAD_INCREMENT, "vozad: increment must be a positive integer"},
     {MSG_BAD_ADDRESS, "vozad: bad IP address"},
+    {MSG_MIXED_OPERANDS, "vozad: the two addresses are of different families"},
     {MSG_BAD_ORDER, "vozad: start address must be smaller than end address"},
     {MSG_LONG_VALUE, "vozad: exclusion value longer than 3 digits"},
     {MSG_MANY_VALUES, "vozad: more than 256 exclusion values for one octet"},
@@ -59,6 +67,9 @@ inline constexpr message_row ALL_MESSAGES[] = {
     {MSG_WRITE_ERROR, "vozad: write error: REASON"},
     {MSG_BAD_TARGET, "vozad: WHERE: bad target 'TEXT'"},
     {MSG_BAD_PREFIX, "vozad: WHERE: prefix outside 0 to 32 in 'TEXT'"},
+    {MSG_BAD_PREFIX6, "vozad: WHERE: prefix outside 0 to 128 in 'TEXT'"},
+    {MSG_ZONE, "vozad: WHERE: zone ids are not addresses: 'TEXT'"},
+    {MSG_MIXED_RANGE, "vozad: WHERE: range mixes IPv4 and IPv6 in 'TEXT'"},
     {MSG_HOST_BITS, "vozad: WHERE: bits set past the prefix in 'TEXT'"},
     {MSG_BACKWARDS, "vozad: WHERE: range ends before it starts in 'TEXT'"},
     {MSG_CANNOT_READ, "vozad: cannot read FILE: REASON"},
@@ -67,10 +78,13 @@ inline constexpr message_row ALL_MESSAGES[] = {
     {MSG_TOGETHER, "vozad: A and B cannot be used together"},
     {MSG_BAD_NUMBER, "vozad: WHERE: bad number 'TEXT'"},
     {MSG_BAD_SHARD, "vozad: WHERE: bad share 'TEXT'"},
+    {MSG_BAD_FAMILY, "vozad: WHERE: not 4 or 6: 'TEXT'"},
     {MSG_NEEDS_SHUFFLE, "vozad: OPTION needs --shuffle"},
     {MSG_NEEDS_SEED, "vozad: OPTION needs --seed with --shuffle"},
+    {MSG_SHUFFLE_IPV6, "vozad: --shuffle takes IPv4 lists only"},
     {MSG_SHUFFLE_STEP, "vozad: --shuffle with -i above 1 cannot leave anything out"},
     {MSG_BAD_OFFSET, "CIDR offsets are between 0 and 32"},
+    {MSG_BAD_OFFSET6, "CIDR offsets are between 0 and 128"},
     {MSG_BAD_BOUNDARY, "CIDR base address didn't start at subnet boundary"},
 };
 

@@ -13,7 +13,9 @@ constexpr std::size_t INLINE_RUNS = 4;
 constexpr std::size_t MIN_PENDING = 65536;
 
 // Makes room for at least want runs, keeping what is there.
-bool reserve(run_set& set, std::size_t want) {
+template <typename Set>
+bool reserve(Set& set, std::size_t want) {
+    using run = typename Set::run;
     if (set.runs == nullptr) {
         set.runs = set.inline_runs;
         set.capacity = INLINE_RUNS;
@@ -21,13 +23,13 @@ bool reserve(run_set& set, std::size_t want) {
     if (want <= set.capacity) return true;
     std::size_t grown = set.capacity + set.capacity / 2;
     if (grown < want) grown = want;
-    if (grown > SIZE_MAX / sizeof(addr_run)) return false;
-    addr_run* moved;
+    if (grown > SIZE_MAX / sizeof(run)) return false;
+    run* moved;
     if (set.runs == set.inline_runs) {
-        moved = static_cast<addr_run*>(std::malloc(grown * sizeof(addr_run)));
-        if (moved != nullptr) std::memcpy(moved, set.inline_runs, set.count * sizeof(addr_run));
+        moved = static_cast<run*>(std::malloc(grown * sizeof(run)));
+        if (moved != nullptr) std::memcpy(moved, set.inline_runs, set.count * sizeof(run));
     } else {
-        moved = static_cast<addr_run*>(std::realloc(set.runs, grown * sizeof(addr_run)));
+        moved = static_cast<run*>(std::realloc(set.runs, grown * sizeof(run)));
     }
     if (moved == nullptr) return false;
     set.runs = moved;
@@ -35,15 +37,17 @@ bool reserve(run_set& set, std::size_t want) {
     return true;
 }
 
-bool reserve_scratch(run_set& set, std::size_t want) {
+template <typename Set>
+bool reserve_scratch(Set& set, std::size_t want) {
+    using run = typename Set::run;
     if (want <= INLINE_RUNS && set.scratch_capacity == 0) {
         set.scratch = set.inline_scratch;
         return true;
     }
     if (want <= set.scratch_capacity) return true;
-    if (want > SIZE_MAX / sizeof(addr_run)) return false;
+    if (want > SIZE_MAX / sizeof(run)) return false;
     std::free(set.scratch_capacity == 0 ? nullptr : set.scratch);
-    set.scratch = static_cast<addr_run*>(std::malloc(want * sizeof(addr_run)));
+    set.scratch = static_cast<run*>(std::malloc(want * sizeof(run)));
     set.scratch_capacity = set.scratch == nullptr ? 0 : want;
     return set.scratch != nullptr;
 }
@@ -74,9 +78,62 @@ void radix_sort(addr_run* a, addr_run* b, std::size_t n) {
     // Three passes: the sorted runs are in b.
 }
 
-}  // namespace
+// An IPv6 run's sort key: eight 16-bit digits, lowest first.
+unsigned digit_of(const addr_run6& r, unsigned d) {
+    const std::uint64_t half = d < 4 ? r.first.lo : r.first.hi;
+    return static_cast<unsigned>(half >> (16 * (d % 4))) & 0xffffu;
+}
 
-bool run_set_add(run_set& set, ipv4_addr first, ipv4_addr last) {
+std::size_t radix_counts6[1u << 16];
+
+// Sorts n runs by first, eight passes of 16 bits, skipping a pass where
+// every run has the same digit (most runs of a list share their top ones);
+// the result ends in a or b, which it returns.
+addr_run6* radix_sort(addr_run6* a, addr_run6* b, std::size_t n) {
+    constexpr unsigned BUCKETS = 1u << 16;
+    addr_run6* from = a;
+    addr_run6* to = b;
+    for (unsigned d = 0; d < 8; ++d) {
+        std::size_t* counts = radix_counts6;
+        std::memset(counts, 0, BUCKETS * sizeof *counts);
+        for (std::size_t i = 0; i < n; ++i) ++counts[digit_of(from[i], d)];
+        if (counts[digit_of(from[0], d)] == n) continue;
+        std::size_t at = 0;
+        for (unsigned k = 0; k < BUCKETS; ++k) {
+            const std::size_t here = counts[k];
+            counts[k] = at;
+            at += here;
+        }
+        for (std::size_t i = 0; i < n; ++i) to[counts[digit_of(from[i], d)]++] = from[i];
+        addr_run6* t = from;
+        from = to;
+        to = t;
+    }
+    return from;
+}
+
+// Sorts what was added into scratch: the IPv4 sort always ends there.
+void sort_pending(run_set& set, std::size_t m, std::size_t p) {
+    radix_sort(set.runs + m, set.scratch, p);
+}
+void sort_pending(run_set6& set, std::size_t m, std::size_t p) {
+    if (p < 256) {
+        // A few runs, the operands' or a short list's: the passes would cost more.
+        addr_run6* s = set.scratch;
+        for (std::size_t i = 0; i < p; ++i) {
+            const addr_run6 r = set.runs[m + i];
+            std::size_t k = i;
+            for (; k > 0 && s[k - 1].first > r.first; --k) s[k] = s[k - 1];
+            s[k] = r;
+        }
+        return;
+    }
+    const addr_run6* sorted = radix_sort(set.runs + m, set.scratch, p);
+    if (sorted != set.scratch) std::memcpy(set.scratch, sorted, p * sizeof(addr_run6));
+}
+
+template <typename Set>
+bool add(Set& set, decltype(Set::run::first) first, decltype(Set::run::first) last) {
     const std::size_t pending = set.count - set.merged;
     if (pending >= MIN_PENDING && pending >= set.merged / 2 && !run_set_merge(set)) return false;
     if (!reserve(set, set.count + 1)) return false;
@@ -84,14 +141,16 @@ bool run_set_add(run_set& set, ipv4_addr first, ipv4_addr last) {
     return true;
 }
 
-bool run_set_merge(run_set& set) {
+template <typename Set>
+bool merge(Set& set) {
+    using run = typename Set::run;
     const std::size_t m = set.merged;
     const std::size_t p = set.count - m;
     if (p == 0) return true;
     if (!reserve_scratch(set, p)) return false;
-    addr_run* runs = set.runs;
+    run* runs = set.runs;
     // Sort what waits into scratch, then merge from the back into runs.
-    radix_sort(runs + m, set.scratch, p);
+    sort_pending(set, m, p);
     std::size_t i = m, j = p, k = m + p;
     while (j > 0) {
         if (i > 0 && runs[i - 1].first > set.scratch[j - 1].first)
@@ -99,10 +158,11 @@ bool run_set_merge(run_set& set) {
         else
             runs[--k] = set.scratch[--j];
     }
-    // Coalesce overlapping and adjacent runs in place.
+    // Coalesce overlapping and adjacent runs in place. Sorted, so a first of
+    // 0 overlaps; otherwise first - 1 cannot wrap.
     std::size_t out = 0;
     for (std::size_t r = 1; r < m + p; ++r) {
-        if (std::uint64_t{runs[r].first} <= std::uint64_t{runs[out].last} + 1) {
+        if (runs[r].first <= runs[out].last || runs[r].first - 1 == runs[out].last) {
             if (runs[r].last > runs[out].last) runs[out].last = runs[r].last;
         } else {
             runs[++out] = runs[r];
@@ -112,17 +172,55 @@ bool run_set_merge(run_set& set) {
     return true;
 }
 
-void run_set_free(run_set& set) {
+template <typename Set>
+void free_runs(Set& set) {
     if (set.runs != set.inline_runs) std::free(set.runs);
     if (set.scratch != set.inline_scratch) std::free(set.scratch);
     set.runs = set.scratch = nullptr;
     set.merged = set.count = set.capacity = set.scratch_capacity = 0;
 }
 
+}  // namespace
+
+bool run_set_add(run_set& set, ipv4_addr first, ipv4_addr last) {
+    return add(set, first, last);
+}
+bool run_set_add(run_set6& set, ipv6_addr first, ipv6_addr last) {
+    return add(set, first, last);
+}
+bool run_set_merge(run_set& set) {
+    return merge(set);
+}
+bool run_set_merge(run_set6& set) {
+    return merge(set);
+}
+bool run_set_merge(target_set& set) {
+    return merge(set.v4) && merge(set.v6);
+}
+void run_set_free(run_set& set) {
+    free_runs(set);
+}
+void run_set_free(run_set6& set) {
+    free_runs(set);
+}
+void run_set_free(target_set& set) {
+    free_runs(set.v4);
+    free_runs(set.v6);
+}
+
 std::uint64_t run_set_size(const run_set& set) {
     std::uint64_t n = 0;
     for (std::size_t i = 0; i < set.merged; ++i)
         n += std::uint64_t{set.runs[i].last} - set.runs[i].first + 1;
+    return n;
+}
+
+address_count run_set_size(const run_set6& set) {
+    address_count n;
+    for (std::size_t i = 0; i < set.merged; ++i) {
+        count_add(n, set.runs[i].last - set.runs[i].first);
+        count_add(n, u128_of(1));
+    }
     return n;
 }
 

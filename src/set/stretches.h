@@ -72,4 +72,48 @@ void visit_walk(const run_set& include, const run_set& omit, std::uint64_t step,
         from, to);
 }
 
+// Where an IPv6 stretch's walk goes on: the next address it would look at,
+// or none, past the space or where the walk stops.
+struct next6 {
+    ipv6_addr at;
+    bool none;
+};
+
+// The IPv6 walk's stretches, as walk_stretches takes IPv4's, with no -e
+// (which never leaves an IPv6 address out): calls stretch(v, last), which
+// returns where its walk goes on, past last.
+template <typename Stretch>
+void walk_stretches6(const run_set6& include, const run_set6& omit, std::uint32_t step,
+                     Stretch&& stretch, ipv6_addr from = {}, ipv6_addr to = U128_MAX) {
+    std::size_t x = 0;
+    for (std::size_t i = 0; i < include.merged; ++i) {
+        if (include.runs[i].last < from) continue;
+        if (include.runs[i].first > to) return;
+        const ipv6_addr end = include.runs[i].last < to ? include.runs[i].last : to;
+        ipv6_addr v = include.runs[i].first > from ? include.runs[i].first : from;
+        for (;;) {
+            while (x < omit.merged && omit.runs[x].last < v) ++x;
+            if (x < omit.merged && omit.runs[x].first <= v) {
+                const ipv6_addr jump = omit.runs[x].last;
+                if (U128_MAX - jump < u128_of(step)) return;  // nothing after it
+                v = jump + step;
+                if (v > end) break;
+                continue;
+            }
+            const ipv6_addr last =
+                x < omit.merged && omit.runs[x].first <= end ? omit.runs[x].first - 1 : end;
+            const next6 next = stretch(v, last);
+            if (next.none) return;
+            if (next.at > end) break;
+            v = next.at;
+        }
+    }
+}
+
+// The address step after v, or none past the space.
+inline next6 step_after(ipv6_addr v, std::uint32_t step) {
+    if (U128_MAX - v < u128_of(step)) return {{}, true};
+    return {v + step, false};
+}
+
 }  // namespace vozad

@@ -25,14 +25,18 @@ bool all_digits(std::string_view s) {
     return true;
 }
 
-// The prefix's value, leading zeros allowed; 33 for anything past 32.
-unsigned prefix_value(std::string_view digits) {
+// The prefix's value, leading zeros allowed; max + 1 for anything past max.
+unsigned prefix_value(std::string_view digits, unsigned max) {
     unsigned v = 0;
     for (const char c : digits) {
         v = v * 10 + static_cast<unsigned>(c - '0');
-        if (v > 32) return 33;
+        if (v > max) return max + 1;
     }
     return v;
+}
+
+bool has_zone(std::string_view text) {
+    return std::memchr(text.data(), '%', text.size()) != nullptr;
 }
 
 bool is_blank(char c) {
@@ -53,9 +57,12 @@ void describe(target_failure& failure, target_status status, std::uint64_t line,
 }
 
 // Reads text as a target and adds it; on a failure describes it.
-bool add_target(run_set& set, std::string_view text, std::uint64_t line, target_failure& failure) {
+bool add_target(target_set& set, std::string_view text, std::uint64_t line,
+                target_failure& failure) {
     parsed_target t = parse_target(text);
-    if (t.status == TARGET_OK && !run_set_add(set, t.first, t.last)) t.status = TARGET_NO_MEMORY;
+    if (t.status == TARGET_OK &&
+        !(t.ipv6 ? run_set_add(set.v6, t.first6, t.last6) : run_set_add(set.v4, t.first, t.last)))
+        t.status = TARGET_NO_MEMORY;
     if (t.status == TARGET_OK) return true;
     describe(failure, t.status, line, text);
     return false;
@@ -63,29 +70,83 @@ bool add_target(run_set& set, std::string_view text, std::uint64_t line, target_
 
 }  // namespace
 
-parsed_target parse_target(std::string_view text) {
-    const std::size_t dash = text.find('-');
-    if (dash != std::string_view::npos) {
-        const parsed_addr a = parse_addr(piece_of(text, 0, dash));
-        const parsed_addr b = parse_addr(piece_of(text, dash + 1));
-        if (!a.ok || !b.ok) return {TARGET_BAD, 0, 0};
-        if (a.value > b.value) return {TARGET_BACKWARDS, 0, 0};
-        return {TARGET_OK, a.value, b.value};
-    }
-    const std::size_t slash = text.find('/');
-    const parsed_addr base = parse_addr(piece_of(text, 0, slash));
-    if (!base.ok) return {TARGET_BAD, 0, 0};
-    if (slash == std::string_view::npos) return {TARGET_OK, base.value, base.value};
-    const std::string_view digits = piece_of(text, slash + 1);
-    if (!all_digits(digits)) return {TARGET_BAD, 0, 0};
-    const unsigned prefix = prefix_value(digits);
-    if (prefix > 32) return {TARGET_BAD_PREFIX, 0, 0};
-    const ipv4_addr host = host_mask(prefix);
-    if ((base.value & host) != 0) return {TARGET_HOST_BITS, 0, 0};
-    return {TARGET_OK, base.value, base.value | host};
+namespace {
+
+parsed_target failed(target_status status) {
+    parsed_target t;
+    t.status = status;
+    return t;
 }
 
-bool read_target_list(std::string_view list, run_set& set, target_failure& failure) {
+parsed_target run_of(ipv4_addr first, ipv4_addr last) {
+    parsed_target t;
+    t.status = TARGET_OK;
+    t.first = first;
+    t.last = last;
+    return t;
+}
+
+parsed_target run_of(ipv6_addr first, ipv6_addr last) {
+    parsed_target t;
+    t.status = TARGET_OK;
+    t.ipv6 = true;
+    t.first6 = first;
+    t.last6 = last;
+    return t;
+}
+
+parsed_target parse_range(std::string_view a_text, std::string_view b_text) {
+    if (!looks_like_ipv6(a_text) && !looks_like_ipv6(b_text)) {
+        const parsed_addr a = parse_addr(a_text);
+        const parsed_addr b = parse_addr(b_text);
+        if (!a.ok || !b.ok) return failed(TARGET_BAD);
+        if (a.value > b.value) return failed(TARGET_BACKWARDS);
+        return run_of(a.value, b.value);
+    }
+    if (has_zone(a_text) || has_zone(b_text)) return failed(TARGET_ZONE);
+    const parsed_addr6 a = parse_addr6(a_text);
+    const parsed_addr6 b = parse_addr6(b_text);
+    if ((a.ok && parse_addr(b_text).ok) || (b.ok && parse_addr(a_text).ok))
+        return failed(TARGET_MIXED);
+    if (!a.ok || !b.ok) return failed(TARGET_BAD);
+    if (a.value > b.value) return failed(TARGET_BACKWARDS);
+    return run_of(a.value, b.value);
+}
+
+}  // namespace
+
+parsed_target parse_target(std::string_view text) {
+    const std::size_t dash = text.find('-');
+    if (dash != std::string_view::npos)
+        return parse_range(piece_of(text, 0, dash), piece_of(text, dash + 1));
+    const std::size_t slash = text.find('/');
+    const std::string_view base_text = piece_of(text, 0, slash);
+    const std::string_view digits = piece_of(text, slash + 1);
+    const bool block = slash != std::string_view::npos;
+    if (looks_like_ipv6(base_text)) {
+        if (has_zone(base_text)) return failed(TARGET_ZONE);
+        const parsed_addr6 base = parse_addr6(base_text);
+        if (!base.ok) return failed(TARGET_BAD);
+        if (!block) return run_of(base.value, base.value);
+        if (!all_digits(digits)) return failed(TARGET_BAD);
+        const unsigned prefix = prefix_value(digits, 128);
+        if (prefix > 128) return failed(TARGET_BAD_PREFIX6);
+        const ipv6_addr host = low_bits(128 - prefix);
+        if ((base.value & host) != u128{}) return failed(TARGET_HOST_BITS);
+        return run_of(base.value, base.value | host);
+    }
+    const parsed_addr base = parse_addr(base_text);
+    if (!base.ok) return failed(TARGET_BAD);
+    if (!block) return run_of(base.value, base.value);
+    if (!all_digits(digits)) return failed(TARGET_BAD);
+    const unsigned prefix = prefix_value(digits, 32);
+    if (prefix > 32) return failed(TARGET_BAD_PREFIX);
+    const ipv4_addr host = host_mask(prefix);
+    if ((base.value & host) != 0) return failed(TARGET_HOST_BITS);
+    return run_of(base.value, base.value | host);
+}
+
+bool read_target_list(std::string_view list, target_set& set, target_failure& failure) {
     for (;;) {
         const std::size_t comma = list.find(',');
         std::string_view item = piece_of(list, 0, comma);
@@ -97,7 +158,7 @@ bool read_target_list(std::string_view list, run_set& set, target_failure& failu
     }
 }
 
-void target_reader_start(target_reader& reader, run_set& set) {
+void target_reader_start(target_reader& reader, target_set& set) {
     reader.set = &set;
     reader.line = 1;
     reader.in_comment = false;
@@ -224,7 +285,7 @@ bool target_reader_feed(target_reader& r, const char* bytes, std::size_t n) {
                 }
             }
             if (after != nullptr && after < bytes + n && class_of(*after) != PART) {
-                if (!run_set_add(*r.set, v, last)) {
+                if (!run_set_add(r.set->v4, v, last)) {
                     r.text_line = r.line;
                     describe(
                         r.failure, TARGET_NO_MEMORY, r.line,

@@ -8,24 +8,30 @@
 #include "fail/fail.h"
 #include "set/run_set.h"
 
-// Targets: an address A, a block A/N or a range A-B, with no blanks inside.
-// Addresses are read as the operands are; a block keeps the operands' rules
-// (no host bits, a prefix 0 to 32 in decimal digits) and a range needs A <= B.
+// Targets: an address A, a block A/N or a range A-B of either family, with
+// no blanks inside. Addresses are read as the operands are; a block keeps the
+// operands' rules (no host bits, a prefix 0 to 32, or 0 to 128 for IPv6, in
+// decimal digits) and a range needs A <= B, both of one family.
 
 namespace vozad {
 
 enum target_status {
     TARGET_OK,
-    TARGET_BAD,         // not an address, block or range
-    TARGET_BAD_PREFIX,  // a prefix outside 0 to 32
-    TARGET_HOST_BITS,   // a block's base with bits set past its prefix
-    TARGET_BACKWARDS,   // a range whose end comes before its start
-    TARGET_NO_MEMORY,   // the set could not grow
+    TARGET_BAD,          // not an address, block or range
+    TARGET_BAD_PREFIX,   // a prefix outside 0 to 32
+    TARGET_BAD_PREFIX6,  // an IPv6 prefix outside 0 to 128
+    TARGET_ZONE,         // an IPv6 address with a zone id ("%eth0")
+    TARGET_MIXED,        // a range from one family to the other
+    TARGET_HOST_BITS,    // a block's base with bits set past its prefix
+    TARGET_BACKWARDS,    // a range whose end comes before its start
+    TARGET_NO_MEMORY,    // the set could not grow
 };
 
 struct parsed_target {
     target_status status;
-    ipv4_addr first, last;  // when TARGET_OK
+    bool ipv6 = false;              // when TARGET_OK: which pair holds the run
+    ipv4_addr first = 0, last = 0;  // an IPv4 run
+    ipv6_addr first6{}, last6{};    // an IPv6 run
 };
 
 // Reads one target.
@@ -47,13 +53,13 @@ struct target_failure {
 // Adds every target of a comma-separated list (blanks allowed around the
 // commas; an empty item is a bad target) to set. False at the first
 // failure, described in failure.
-bool read_target_list(std::string_view list, run_set& set, target_failure& failure);
+bool read_target_list(std::string_view list, target_set& set, target_failure& failure);
 
 // Reads a file's targets fed in pieces of any size: separated by blanks,
 // tabs, commas or line ends, '#' starting a comment that a line feed or a
 // carriage return ends. Every target is read whole, however long.
 struct target_reader {
-    run_set* set = nullptr;
+    target_set* set = nullptr;
     std::uint64_t line = 1;
     bool in_comment = false;
     char* text = nullptr;  // the target being read, across pieces; grown as it needs
@@ -64,7 +70,7 @@ struct target_reader {
 };
 
 // Starts reading into set.
-void target_reader_start(target_reader& reader, run_set& set);
+void target_reader_start(target_reader& reader, target_set& set);
 
 // Gives back what the reader holds; it may start again after.
 void target_reader_free(target_reader& reader);

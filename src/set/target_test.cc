@@ -57,10 +57,10 @@ std::vector<addr_run> merged(run_set& s) {
 }
 
 TEST(ReadTargetList, CommasWithBlanksAroundThem) {
-    run_set s;
+    target_set s;
     target_failure f;
     ASSERT_TRUE(read_target_list("10.0.0.1, 10.0.0.3 ,\t10.0.0.2/31", s, f));
-    EXPECT_EQ(merged(s), std::vector<addr_run>({{0x0a000001u, 0x0a000003u}}));
+    EXPECT_EQ(merged(s.v4), std::vector<addr_run>({{0x0a000001u, 0x0a000003u}}));
     const struct {
         const char* list;
         target_status status;
@@ -73,7 +73,7 @@ TEST(ReadTargetList, CommasWithBlanksAroundThem) {
         {"10.0.0.1, 10.0.0.0/33", TARGET_BAD_PREFIX, "10.0.0.0/33"},
     };
     for (const auto& tc : refused) {
-        run_set t;
+        target_set t;
         target_failure g;
         EXPECT_FALSE(read_target_list(tc.list, t, g)) << tc.list;
         EXPECT_EQ(g.status, tc.status) << tc.list;
@@ -90,14 +90,14 @@ struct file_result {
     target_failure failure;
 };
 file_result read_in_pieces(const std::string& text, std::size_t piece) {
-    run_set s;
+    target_set s;
     target_reader r;
     target_reader_start(r, s);
     bool ok = true;
     for (std::size_t at = 0; ok && at < text.size(); at += piece)
         ok = target_reader_feed(r, text.data() + at, std::min(piece, text.size() - at));
     if (ok) ok = target_reader_end(r);
-    file_result result{ok, ok ? merged(s) : std::vector<addr_run>{}, r.failure};
+    file_result result{ok, ok ? merged(s.v4) : std::vector<addr_run>{}, r.failure};
     target_reader_free(r);
     run_set_free(s);
     return result;

@@ -14,8 +14,8 @@ namespace {
 
 position_list positions;  // the list's, for the share being written
 
-constexpr std::size_t BATCH = 64;         // positions permuted side by side
-constexpr std::size_t ADDRESS_TEXT = 16;  // the longest address and its delimiter
+constexpr std::size_t BATCH = 64;                        // positions permuted side by side
+constexpr std::size_t ADDRESS_TEXT = ADDR_TEXT_MAX + 1;  // the longest name and its delimiter
 static_assert(BATCH * ADDRESS_TEXT <= OUT_RESERVE_MAX, "a batch fits in one reservation");
 
 // Dotted text by octets: "a." for the first three, "d" and the delimiter
@@ -34,7 +34,7 @@ dotted_octets build_octets(char delimiter) {
     dotted_octets t;
     for (unsigned v = 0; v < 256; ++v) {
         char digits[ADDRESS_TEXT];
-        const unsigned n = render_address(digits, v, FMT_DEC);
+        const unsigned n = put_octet(digits, v);
         std::memcpy(t.dot[v].text, digits, 4);
         std::memcpy(t.last[v].text, digits, 4);
         t.dot[v].text[n] = '.';
@@ -46,7 +46,7 @@ dotted_octets build_octets(char delimiter) {
 
 // Writes one address and the delimiter at p; returns the end.
 struct address_writer {
-    addr_format format;
+    text_style style;
     char delimiter;
     bool dotted;
     dotted_octets octets;
@@ -66,15 +66,15 @@ struct address_writer {
             std::memcpy(p + at_d, d.text, 4);
             return p + at_d + d.len;
         }
-        p += render_address(p, v, format);
+        p += render_address(p, v, style);
         *p++ = delimiter;
         return p;
     }
 };
 
 address_writer writer_for(const walk_options& options) {
-    const bool dotted = options.format != FMT_HEX && options.format != FMT_DEC;
-    return {options.format, options.delimiter, dotted, build_octets(options.delimiter)};
+    const bool dotted = options.format != FMT_HEX && options.format != FMT_DEC && !options.reverse;
+    return {style_of(options), options.delimiter, dotted, build_octets(options.delimiter)};
 }
 
 void write_count(std::uint64_t m, const walk_options& options, out_buffer& out) {
@@ -187,6 +187,128 @@ bool write_share(const share_request& request, int summary, walk_state& state,
     if (built) write_known(request, summary, state, include, omit, positions, out);
     free_position_list(positions);
     return built;
+}
+
+namespace {
+
+// Calls visit(v) for the IPv6 list's positions first, first + stride, ...,
+// m of them, in order.
+template <typename Visit>
+void visit_positions6(const run_set6& include, const run_set6& omit, std::uint32_t step, u128 first,
+                      std::uint64_t stride, u128 m, Visit&& visit) {
+    u128 position;  // of the stretch's first address
+    u128 want = first;
+    walk_stretches6(include, omit, step, [&](ipv6_addr v, ipv6_addr last) -> next6 {
+        const u128 after = divide(last - v, step).quotient;  // positions after v's
+        while (m != u128{} && want >= position && want - position <= after) {
+            visit(v + multiply_add(want - position, step, 0).value);
+            m = m - 1;
+            if (U128_MAX - want < u128_of(stride)) m = {};
+            want = want + stride;
+        }
+        if (m == u128{}) return {{}, true};
+        position = position + after + 1;
+        return step_after(v + multiply_add(after, step, 0).value, step);
+    });
+}
+
+// The IPv6 list's address at position q, which it has.
+ipv6_addr address_at6(const run_set6& include, const run_set6& omit, std::uint32_t step, u128 q) {
+    ipv6_addr found{};
+    visit_positions6(include, omit, step, q, 1, u128_of(1), [&](ipv6_addr v) { found = v; });
+    return found;
+}
+
+u128 min_of(u128 a, u128 b) {
+    return a < b ? a : b;
+}
+
+// a / d and a * d for a stride d, 1 to 2^32.
+u128 quotient_of(u128 a, std::uint64_t d) {
+    return d > 0xffffffffu ? a >> 32 : divide(a, static_cast<std::uint32_t>(d)).quotient;
+}
+u128_product product_of(u128 a, std::uint64_t d) {
+    if (d > 0xffffffffu) return {a << 32, (a >> 96).lo};
+    return multiply_add(a, static_cast<std::uint32_t>(d), 0);
+}
+
+}  // namespace
+
+bool write_share(const share_request& request, u128 skip, u128 limit, int summary,
+                 walk_state& state, const target_set& include, const target_set& omit,
+                 out_buffer& out) {
+    const walk_options& options = state.options;
+    const std::uint64_t k = request.shard_k - 1, stride = request.shard_n;
+    // The IPv4 part: n4 positions, of which in_shard4 in the shard, taken4 taken.
+    summary_writer sizes = summary_start(SUMMARY_COUNT, options.format, options.delimiter, out);
+    summary_feed(sizes, options, include.v4, omit.v4);
+    summary_feed(sizes, options.step, include.v6, omit.v6);
+    const std::uint64_t n4 = sizes.count;
+    const address_count n6 = sizes.count6;  // at least 1
+    const std::uint64_t in_shard4 = n4 > k ? (n4 - k - 1) / stride + 1 : 0;
+    const u128 left4 = u128_of(in_shard4) > skip ? u128_of(in_shard4) - skip : u128{};
+    const std::uint64_t taken4 = min_of(left4, limit).lo;
+    // The IPv6 part: its positions q = p - n4 with p = k (mod stride).
+    const std::uint64_t q0 = (k + stride - n4 % stride) % stride;
+    const u128 skip6 = skip > u128_of(in_shard4) ? skip - u128_of(in_shard4) : u128{};
+    const u128 limit6 = limit - u128_of(taken4);
+    const u128_product skipped = product_of(skip6, stride);
+    const u128 last_position = n6.over != 0 ? U128_MAX : n6.low - 1;
+    const u128 start6 = skipped.value + q0;
+    u128 m6;
+    if (skipped.carry == 0 && start6 >= skipped.value && start6 <= last_position) {
+        const u128 span = quotient_of(last_position - start6, stride);  // positions after start6's
+        m6 = span == U128_MAX ? limit6 : min_of(span + 1, limit6);
+    }
+    if (summary == SUMMARY_COUNT) {
+        address_count total;
+        count_add(total, u128_of(taken4));
+        count_add(total, m6);
+        char* p = out_reserve(out);
+        p += put_count(p, total);
+        *p++ = options.delimiter;
+        out_commit(out, p);
+        return true;
+    }
+    if (taken4 > 0) {
+        share_request four = request;
+        four.skip = skip.hi != 0 ? UINT64_MAX : skip.lo;
+        four.limit = taken4;
+        if (!write_share(four, summary, state, include.v4, omit.v4, out)) return false;
+    }
+    if (m6 == u128{}) return true;
+    if (stride == 1) {
+        // Consecutive positions: the walk itself, cut to the share's ends.
+        const ipv6_addr from = address_at6(include.v6, omit.v6, options.step, start6);
+        const ipv6_addr to = address_at6(include.v6, omit.v6, options.step, start6 + m6 - 1);
+        if (summary >= 0) {
+            summary_writer w = summary_start(static_cast<summary_mode>(summary), options.format,
+                                             options.delimiter, out);
+            w.expanded = options.expanded;
+            summary_feed(w, options.step, include.v6, omit.v6, from, to);
+            summary_finish(w);
+        } else {
+            walk_set6(options, include.v6, omit.v6, out, from, to);
+        }
+        return true;
+    }
+    summary_writer w =
+        summary_start(summary >= 0 ? static_cast<summary_mode>(summary) : SUMMARY_COUNT,
+                      options.format, options.delimiter, out);
+    w.expanded = options.expanded;
+    const text_style style = style_of(options);
+    visit_positions6(include.v6, omit.v6, options.step, start6, stride, m6, [&](ipv6_addr v) {
+        if (summary >= 0) {
+            summary_add(w, v, v);
+            return;
+        }
+        char* p = out_reserve(out);
+        p += render_address(p, v, style);
+        *p++ = options.delimiter;
+        out_commit(out, p);
+    });
+    if (summary >= 0) summary_finish(w);
+    return true;
 }
 
 }  // namespace vozad

@@ -5,6 +5,7 @@
 #include "out/out_buffer.h"
 #include "set/run_set.h"
 #include "walk/walk.h"
+#include "walk/walk6.h"
 
 namespace vozad {
 
@@ -31,5 +32,13 @@ bool share_is_whole(const share_request& request);
 // memory ran out, before anything was written.
 [[nodiscard]] bool write_share(const share_request& request, int summary, walk_state& state,
                                const run_set& include, const run_set& omit, out_buffer& out);
+
+// The same for a list with an IPv6 part (both sets merged), in the walk's
+// order only, positions counted IPv4 first: skip and limit as the request's,
+// but up to 2^128 - 1 (the request's own are ignored). False when memory
+// ran out.
+[[nodiscard]] bool write_share(const share_request& request, u128 skip, u128 limit, int summary,
+                               walk_state& state, const target_set& include, const target_set& omit,
+                               out_buffer& out);
 
 }  // namespace vozad

@@ -37,6 +37,40 @@ void write_blocks(summary_writer& w, ipv4_addr a, ipv4_addr b) {
     }
 }
 
+void write_item6(summary_writer& w, ipv6_addr a, char between, ipv6_addr b, unsigned prefix) {
+    const text_style style{w.format, w.expanded, false};
+    char* p = out_reserve(*w.out);
+    p += render_address(p, a, style);
+    *p++ = between;
+    if (between == '-')
+        p += render_address(p, b, style);
+    else
+        p += put_octet(p, prefix);
+    *p++ = w.delimiter;
+    out_commit(*w.out, p);
+}
+
+// Writes [a, b] as the fewest aligned blocks.
+void write_blocks6(summary_writer& w, ipv6_addr a, ipv6_addr b) {
+    for (;;) {
+        const ipv6_addr span = b - a;  // the run's size less one
+        // The largest block at a: as aligned as a, no longer than the run.
+        unsigned bits = countr_zero(a);
+        const unsigned fits = span == U128_MAX ? 128 : bit_width(span + 1) - 1;
+        if (bits > fits) bits = fits;
+        write_item6(w, a, '/', {}, 128 - bits);
+        if (bits == 128 || span == low_bits(bits)) return;
+        a = a + low_bits(bits) + 1;
+    }
+}
+
+void flush6(summary_writer& w) {
+    if (!w.pending6) return;
+    w.pending6 = false;
+    if (w.mode == SUMMARY_RANGES) write_item6(w, w.first6, '-', w.last6, 0);
+    if (w.mode == SUMMARY_CIDRS) write_blocks6(w, w.first6, w.last6);
+}
+
 void flush(summary_writer& w) {
     if (!w.pending) return;
     w.pending = false;
@@ -57,19 +91,6 @@ void add_progression(summary_writer& w, ipv4_addr a, std::uint64_t n, std::uint6
 }
 
 }  // namespace
-
-unsigned render_address(char* p, ipv4_addr v, addr_format format) {
-    switch (format) {  // no default: a new rendering without its case does not compile
-        case FMT_HEX:
-            return put_hex(p, std::uint64_t{v});
-        case FMT_DEC:
-            return put_decimal(p, std::uint64_t{v});
-        case FMT_DOT:
-        case FMT_COUNT:
-            break;
-    }
-    return put_dotted(p, v);
-}
 
 summary_writer summary_start(summary_mode mode, addr_format format, char delimiter,
                              out_buffer& out) {
@@ -94,11 +115,29 @@ void summary_add(summary_writer& w, ipv4_addr a, ipv4_addr b) {
     w.last = b;
 }
 
+void summary_add(summary_writer& w, ipv6_addr a, ipv6_addr b) {
+    count_add(w.count6, b - a);
+    count_add(w.count6, u128_of(1));
+    if (w.mode == SUMMARY_COUNT) return;
+    flush(w);  // the IPv4 part ends
+    if (w.pending6 && w.last6 + 1 == a && w.last6 != U128_MAX) {
+        w.last6 = b;
+        return;
+    }
+    flush6(w);
+    w.pending6 = true;
+    w.first6 = a;
+    w.last6 = b;
+}
+
 void summary_finish(summary_writer& w) {
     flush(w);
+    flush6(w);
     if (w.mode == SUMMARY_COUNT) {
         char* p = out_reserve(*w.out);
-        p += put_decimal(p, w.count);
+        address_count total = w.count6;
+        count_add(total, u128_of(w.count));
+        p += put_count(p, total);
         *p++ = w.delimiter;
         out_commit(*w.out, p);
     }
@@ -131,6 +170,38 @@ octet_runs kept_octets(const exclude_lookup& lookup) {
 void write_summary(summary_mode mode, const walk_options& options, const run_set& include,
                    const run_set& omit, out_buffer& out, ipv4_addr from, ipv4_addr to) {
     summary_writer sink = summary_start(mode, options.format, options.delimiter, out);
+    summary_feed(sink, options, include, omit, from, to);
+    summary_finish(sink);
+}
+
+void summary_feed(summary_writer& w, std::uint32_t step, const run_set6& include,
+                  const run_set6& omit, ipv6_addr from, ipv6_addr to) {
+    walk_stretches6(
+        include, omit, step,
+        [&](ipv6_addr v, ipv6_addr last) -> next6 {
+            if (step == 1) {
+                summary_add(w, v, last);
+                return step_after(last, 1);
+            }
+            const u128 n = divide(last - v, step).quotient;  // addresses after v
+            if (w.mode == SUMMARY_COUNT) {
+                count_add(w.count6, n + 1);
+            } else {
+                for (ipv6_addr k = v;; k = k + step) {
+                    summary_add(w, k, k);
+                    if (last - k < u128_of(step)) break;
+                }
+            }
+            const u128_product span = multiply_add(n, step, 0);
+            if (span.carry != 0) return {{}, true};
+            const ipv6_addr at_last = v + span.value;
+            return step_after(at_last, step);
+        },
+        from, to);
+}
+
+void summary_feed(summary_writer& sink, const walk_options& options, const run_set& include,
+                  const run_set& omit, ipv4_addr from, ipv4_addr to) {
     const std::uint64_t step = options.step;
     exclude_lookup lookup;
     const exclude_lookup* e = nullptr;
@@ -147,7 +218,6 @@ void write_summary(summary_mode mode, const walk_options& options, const run_set
                 return true;
             },
             from, to);
-        summary_finish(sink);
         return;
     }
     const octet_runs kept = e != nullptr ? kept_octets(lookup) : octet_runs{};
@@ -185,7 +255,6 @@ void write_summary(summary_mode mode, const walk_options& options, const run_set
             return v;
         },
         from, to);
-    summary_finish(sink);
 }
 
 }  // namespace vozad

@@ -2,6 +2,7 @@
 
 #include "out/out_buffer.h"
 #include "set/run_set.h"
+#include "walk/render.h"
 #include "walk/walk.h"
 
 namespace vozad {
@@ -31,14 +32,30 @@ struct summary_writer {
     std::uint64_t count = 0;
     bool pending = false;  // a run waits to be joined or written
     ipv4_addr first = 0, last = 0;
+    // The IPv6 part, which follows the IPv4 one.
+    bool expanded = false;  // IPv6 bases as eight groups of four digits
+    address_count count6;
+    bool pending6 = false;
+    ipv6_addr first6{}, last6{};
 };
 
 summary_writer summary_start(summary_mode mode, addr_format format, char delimiter,
                              out_buffer& out);
 // Adds [a, b]; a is past everything added before.
 void summary_add(summary_writer& w, ipv4_addr a, ipv4_addr b);
+// Adds an IPv6 run [a, b]; a is past everything added before, and no IPv4
+// run may follow.
+void summary_add(summary_writer& w, ipv6_addr a, ipv6_addr b);
 // Writes what is left, or the count.
 void summary_finish(summary_writer& w);
+
+// Adds to w what write_summary would write for these sets, without the end.
+void summary_feed(summary_writer& w, const walk_options& options, const run_set& include,
+                  const run_set& omit, ipv4_addr from = 0, ipv4_addr to = 0xffffffffu);
+// Adds the IPv6 list of these sets (merged) at this step, from `from` to
+// `to` (walk_stretches6).
+void summary_feed(summary_writer& w, std::uint32_t step, const run_set6& include,
+                  const run_set6& omit, ipv6_addr from = {}, ipv6_addr to = U128_MAX);
 
 // Writes v as the walk renders it (no delimiter); returns its length, at
 // most 15.

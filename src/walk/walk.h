@@ -8,6 +8,7 @@
 #include "out/out_buffer.h"
 #include "walk/blend.h"
 #include "walk/format.h"
+#include "walk/render.h"
 
 namespace vozad {
 
@@ -18,7 +19,13 @@ struct walk_options {
     char delimiter = '\n';
     std::uint32_t step = 1;  // at least 1
     const exclude_table* exclude = nullptr;
+    bool expanded = false;  // IPv6 as eight groups of four digits
+    bool reverse = false;   // reverse-DNS names, which the fast walk does not write
 };
+
+constexpr text_style style_of(const walk_options& options) {
+    return {options.format, options.expanded, options.reverse};
+}
 
 // What the fast walk did: images built, and whole chunks and long parts of
 // chunks copied from them.
