@@ -255,7 +255,7 @@ bool any_ipv6(const run_settings& settings) {
     bool any = false;
     walk_stretches6(settings.include.v6, settings.omit.v6, 1, [&](ipv6_addr, ipv6_addr) {
         any = true;
-        return next6{{}, true};
+        return next6{{}, false, true};
     });
     return any;
 }

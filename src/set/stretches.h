@@ -72,11 +72,12 @@ void visit_walk(const run_set& include, const run_set& omit, std::uint64_t step,
         from, to);
 }
 
-// Where an IPv6 stretch's walk goes on: the next address it would look at,
-// or none, past the space or where the walk stops.
+// Where an IPv6 stretch's walk goes on: the next address it would look at;
+// none past the space, where its run ends; stop where the whole walk does.
 struct next6 {
     ipv6_addr at;
-    bool none;
+    bool none = false;
+    bool stop = false;
 };
 
 // The IPv6 walk's stretches, as walk_stretches takes IPv4's, with no -e
@@ -95,7 +96,7 @@ void walk_stretches6(const run_set6& include, const run_set6& omit, std::uint32_
             while (x < omit.merged && omit.runs[x].last < v) ++x;
             if (x < omit.merged && omit.runs[x].first <= v) {
                 const ipv6_addr jump = omit.runs[x].last;
-                if (U128_MAX - jump < u128_of(step)) return;  // nothing after it
+                if (U128_MAX - jump < u128_of(step)) break;  // the run's walk ends past the space
                 v = jump + step;
                 if (v > end) break;
                 continue;
@@ -103,8 +104,8 @@ void walk_stretches6(const run_set6& include, const run_set6& omit, std::uint32_
             const ipv6_addr last =
                 x < omit.merged && omit.runs[x].first <= end ? omit.runs[x].first - 1 : end;
             const next6 next = stretch(v, last);
-            if (next.none) return;
-            if (next.at > end) break;
+            if (next.stop) return;
+            if (next.none || next.at > end) break;
             v = next.at;
         }
     }
@@ -112,8 +113,8 @@ void walk_stretches6(const run_set6& include, const run_set6& omit, std::uint32_
 
 // The address step after v, or none past the space.
 inline next6 step_after(ipv6_addr v, std::uint32_t step) {
-    if (U128_MAX - v < u128_of(step)) return {{}, true};
-    return {v + step, false};
+    if (U128_MAX - v < u128_of(step)) return {{}, true, false};
+    return {v + step, false, false};
 }
 
 }  // namespace vozad

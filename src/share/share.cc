@@ -206,7 +206,7 @@ void visit_positions6(const run_set6& include, const run_set6& omit, std::uint32
             if (U128_MAX - want < u128_of(stride)) m = {};
             want = want + stride;
         }
-        if (m == u128{}) return {{}, true};
+        if (m == u128{}) return {{}, false, true};
         position = position + after + 1;
         return step_after(v + multiply_add(after, step, 0).value, step);
     });

@@ -193,7 +193,7 @@ void summary_feed(summary_writer& w, std::uint32_t step, const run_set6& include
                 }
             }
             const u128_product span = multiply_add(n, step, 0);
-            if (span.carry != 0) return {{}, true};
+            if (span.carry != 0) return {{}, true, false};
             const ipv6_addr at_last = v + span.value;
             return step_after(at_last, step);
         },
