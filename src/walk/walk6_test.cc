@@ -1,0 +1,60 @@
+#include "walk/walk6.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "capture.h"
+
+namespace vozad {
+namespace {
+
+// The head kept across a chunk, the decimal digits stepped on, and the
+// fixed-size copies, held to one whole rendering per address where the text
+// changes shape: a zero last group, the mapped block's edges, chunk edges,
+// the bottom and top of the space.
+TEST(WalkSet6, WritesWhatEachAddressRendersAlone) {
+    const ipv6_addr mapped{0, 0x0000ffff00000000u};
+    const ipv6_addr points[] = {
+        {},
+        u128_of(0xfff0),
+        mapped - u128_of(0x20),
+        mapped + u128_of(0xfffffff0u),
+        {0x20010db800000000u, 0xfffffff0u},
+        {0x20010db800000001u, 0},
+        {0, 0x0001000000000000u - 0x10},
+        U128_MAX - u128_of(0x40),
+    };
+    const text_style styles[] = {
+        {FMT_DOT, false, false}, {FMT_DOT, true, false}, {FMT_HEX, false, false},
+        {FMT_DEC, false, false}, {FMT_DOT, false, true},
+    };
+    for (const ipv6_addr start : points) {
+        for (const text_style& style : styles) {
+            for (const std::uint32_t step : {1u, 3u, 0x10001u}) {
+                walk_options options;
+                options.format = style.format;
+                options.expanded = style.expanded;
+                options.reverse = style.reverse;
+                options.step = step;
+                options.delimiter = ',';
+                const ipv6_addr end = U128_MAX - start < u128_of(0x40) ? U128_MAX : start + 0x40;
+                run_set6 include, omit;
+                ASSERT_TRUE(run_set_add(include, start, end) && run_set_merge(include));
+                const std::string got = vozad_test::capture_output(
+                    [&](out_buffer& out) { walk_set6(options, include, omit, out); });
+                std::string want;
+                for (ipv6_addr v = start;; v = v + step) {
+                    char buf[ADDR_TEXT_MAX];
+                    want += std::string(buf, render_address(buf, v, style)) + ',';
+                    if (end - v < u128_of(step)) break;
+                }
+                ASSERT_EQ(got, want) << "format " << style.format << " step " << step;
+                run_set_free(include);
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace vozad
