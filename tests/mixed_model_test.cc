@@ -35,7 +35,8 @@ std::uint32_t draw(std::mt19937& rng, std::uint32_t n) {
 
 addr_run random_run(std::mt19937& rng) {
     const std::uint32_t first = draw(rng, SIDE);
-    const std::uint32_t len = draw(rng, 4) == 0 ? draw(rng, 3000) : draw(rng, 40);
+    const std::uint32_t len =
+        draw(rng, 4) == 0 ? draw(rng, draw(rng, 4) == 0 ? 30000 : 3000) : draw(rng, 40);
     return {first, std::min<std::uint32_t>(first + len, SIDE - 1)};
 }
 

@@ -136,6 +136,76 @@ struct writer6 {
     }
 };
 
+// The text after the head for every last group, delimiter included (the
+// group's digits, or for reverse names its four nibbles and their dots),
+// made once per run for the style; 8 bytes a group so that one copy moves it.
+struct group_texts {
+    bool made = false;
+    char text[65536][8];
+    std::uint8_t len[65536];
+};
+group_texts groups;
+
+void make_group_texts(const writer6& w) {
+    groups.made = true;
+    for (unsigned g = 0; g < 65536; ++g) {
+        char* t = groups.text[g];
+        unsigned n = 0;
+        if (w.style.reverse) {
+            for (unsigned shift = 0; shift < 16; shift += 4) {
+                t[n++] = HEX[(g >> shift) & 15];
+                t[n++] = '.';
+            }
+        } else if (w.style.format == FMT_HEX || w.style.expanded) {
+            for (int shift = 12; shift >= 0; shift -= 4) t[n++] = HEX[(g >> shift) & 15];
+            t[n++] = w.delimiter;
+        } else {
+            n = put_group(t, g);
+            t[n++] = w.delimiter;
+        }
+        groups.len[g] = static_cast<std::uint8_t>(n);
+    }
+}
+
+// Where a chunk (the addresses that share their top 112 bits) may take the
+// table: not -f dec, not the dotted mapped block, and in the chunk holding
+// 0 not -f hex, whose digits there have no head to pad after.
+bool table_fits(const writer6& w, ipv6_addr top) {
+    if (w.style.reverse) return true;
+    if (w.style.format == FMT_DEC) return false;
+    if (w.style.format == FMT_HEX) return top >> 16 != u128{};
+    if (w.style.expanded) return true;
+    return !(top.hi == 0 && top.lo >> 32 == 0xffffu);
+}
+
+// A chunk's addresses from group g to g_end, step apart, each its head and
+// its group's text; returns the group after the last written (past g_end).
+std::uint64_t write_groups(writer6& w, std::uint64_t g, std::uint64_t g_end, std::uint32_t step,
+                           out_buffer& out) {
+    // What one address may touch: its copies' whole widths.
+    constexpr unsigned BATCH = OUT_RESERVE_MAX / (8 + HEAD_ROOM + 8);
+    const char* head = w.head;
+    const unsigned head_len = w.head_len;
+    while (g <= g_end) {
+        char* p = out_reserve(out);
+        for (unsigned k = 0; k < BATCH && g <= g_end; ++k, g += step) {
+            const auto i = static_cast<std::size_t>(g);
+            if (w.style.reverse) {
+                std::memcpy(p, groups.text[i], 8);
+                std::memcpy(p + 8, head, HEAD_ROOM);
+                p += 8 + head_len;
+                *p++ = w.delimiter;
+            } else {
+                std::memcpy(p, head, HEAD_ROOM);
+                std::memcpy(p + head_len, groups.text[i], 8);
+                p += head_len + groups.len[i];
+            }
+        }
+        out_commit(out, p);
+    }
+    return g;
+}
+
 }  // namespace
 
 void walk_set6(const walk_options& options, const run_set6& include, const run_set6& omit,
@@ -143,23 +213,32 @@ void walk_set6(const walk_options& options, const run_set6& include, const run_s
     writer6 w;
     w.style = style_of(options);
     w.delimiter = options.delimiter;
+    groups.made = false;
     const std::uint32_t step = options.step;
-    // Addresses per reservation: each at most ADDR_TEXT_MAX and a delimiter.
-    constexpr unsigned BATCH = OUT_RESERVE_MAX / (ADDR_TEXT_MAX + 1);
+    // A chunk this long is worth the table; shorter ones go one address at a time.
+    constexpr std::uint64_t TABLE_AFTER = 4096;
     walk_stretches6(
         include, omit, step,
         [&](ipv6_addr v, ipv6_addr last) -> next6 {
             for (;;) {
-                char* p = out_reserve(out);
-                for (unsigned k = 0; k < BATCH; ++k) {
-                    p = w.put(p, v);
-                    if (last - v < u128_of(step)) {
-                        out_commit(out, p);
-                        return step_after(v, step);
-                    }
-                    v = v + step;
+                const ipv6_addr top = v & ~u128_of(0xffff);
+                const std::uint64_t g = v.lo & 0xffffu;
+                const std::uint64_t g_end =
+                    (last & ~u128_of(0xffff)) == top ? last.lo & 0xffffu : 0xffffu;
+                const bool rfc = w.style.format != FMT_HEX && !w.style.expanded && !w.style.reverse;
+                if (g_end - g >= TABLE_AFTER && table_fits(w, top) && !(rfc && g == 0)) {
+                    if (!groups.made) make_group_texts(w);
+                    if (!w.head_valid || w.head_of != top) w.make_head(v);
+                    const std::uint64_t past = write_groups(w, g, g_end, step, out);
+                    const ipv6_addr written = top + (past - step);  // the chunk's last
+                    if (last - written < u128_of(step)) return step_after(written, step);
+                    v = written + step;
+                    continue;
                 }
-                out_commit(out, p);
+                char* p = out_reserve(out);
+                out_commit(out, w.put(p, v));
+                if (last - v < u128_of(step)) return step_after(v, step);
+                v = v + step;
             }
         },
         from, to);

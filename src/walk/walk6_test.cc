@@ -17,6 +17,7 @@ TEST(WalkSet6, WritesWhatEachAddressRendersAlone) {
     const ipv6_addr mapped{0, 0x0000ffff00000000u};
     const ipv6_addr points[] = {
         {},
+        u128_of(0x12345),
         u128_of(0xfff0),
         mapped - u128_of(0x20),
         mapped + u128_of(0xfffffff0u),
@@ -38,7 +39,9 @@ TEST(WalkSet6, WritesWhatEachAddressRendersAlone) {
                 options.reverse = style.reverse;
                 options.step = step;
                 options.delimiter = ',';
-                const ipv6_addr end = U128_MAX - start < u128_of(0x40) ? U128_MAX : start + 0x40;
+                // Past a whole chunk, where the table of groups takes over.
+                const std::uint64_t span = step == 1 ? 0x11000 : 0x40;
+                const ipv6_addr end = U128_MAX - start < u128_of(span) ? U128_MAX : start + span;
                 run_set6 include, omit;
                 ASSERT_TRUE(run_set_add(include, start, end) && run_set_merge(include));
                 const std::string got = vozad_test::capture_output(
