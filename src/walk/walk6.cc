@@ -51,17 +51,14 @@ struct writer6 {
     ipv6_addr head_of{};  // the address whose top 112 bits the head holds
     char head[HEAD_ROOM];
     unsigned head_len = 0;
-    // -f dec: the last value's digits, stepped on by decimal addition.
-    bool dec_valid = false;
-    ipv6_addr dec_of{};
-    char dec[64];
-    unsigned dec_len = 0;
 
     // Where the text is one whole put, not a head and a group: the
-    // decimal value, the mapped ::ffff:a.b.c.d, and a zero last group,
-    // whose "::" may reach back into the head.
+    // decimal value (which write_decimals writes faster), the mapped ::ffff:a.b.c.d, and a zero
+    // last group, whose "::" may reach back into the head.
     bool whole(ipv6_addr v) const {
-        if (style.reverse || style.format == FMT_HEX || style.expanded) return false;
+        if (style.reverse) return false;
+        if (style.format == FMT_DEC) return true;
+        if (style.format == FMT_HEX || style.expanded) return false;
         return (v.lo & 0xffffu) == 0 || (v.hi == 0 && v.lo >> 32 == 0xffffu);
     }
 
@@ -87,23 +84,7 @@ struct writer6 {
         std::memcpy(head, text + from, head_len);
     }
 
-    char* put_dec(char* p, ipv6_addr v) {
-        const ipv6_addr delta = v - dec_of;
-        if (dec_valid && v > dec_of && delta.hi == 0) {
-            dec_len = add_decimal(dec, dec_len, delta.lo);
-        } else {
-            dec_len = put_decimal(dec, v);
-        }
-        dec_valid = true;
-        dec_of = v;
-        std::memcpy(p, dec, dec_len);
-        p += dec_len;
-        *p++ = delimiter;
-        return p;
-    }
-
     char* put(char* p, ipv6_addr v) {
-        if (style.format == FMT_DEC && !style.reverse) return put_dec(p, v);
         if (whole(v)) {
             p += render_address(p, v, style);
             *p++ = delimiter;
@@ -206,6 +187,57 @@ std::uint64_t write_groups(writer6& w, std::uint64_t g, std::uint64_t g_end, std
     return g;
 }
 
+// A stretch in -f dec: the digits but the last three kept as text (the
+// high part, which changes once a thousand addresses at step 1) and the last
+// three from a table with the delimiter, each address two fixed-size copies;
+// the text being copied is never the one just stored to.
+next6 write_decimals(writer6& w, ipv6_addr v, ipv6_addr last, std::uint32_t step, out_buffer& out) {
+    constexpr unsigned ROOM = 48;  // 39 digits at most, copied whole
+    constexpr unsigned BATCH = OUT_RESERVE_MAX / (ROOM + 8);
+    // Below 1000 there is no high part to pad after: one at a time.
+    while (v < u128_of(1000)) {
+        char* p = out_reserve(out);
+        p += put_decimal(p, v);
+        *p++ = w.delimiter;
+        out_commit(out, p);
+        if (last - v < u128_of(step)) return step_after(v, step);
+        v = v + step;
+    }
+    char cells[1000][4];
+    for (unsigned k = 0; k < 1000; ++k) {
+        cells[k][0] = static_cast<char>('0' + k / 100);
+        cells[k][1] = static_cast<char>('0' + k / 10 % 10);
+        cells[k][2] = static_cast<char>('0' + k % 10);
+        cells[k][3] = w.delimiter;
+    }
+    const u128_division split = divide(v, 1000);
+    char high[64];
+    unsigned len = put_decimal(high, split.quotient);
+    std::uint64_t low = split.remainder;
+    // Addresses after v in this stretch: the loop counts them down.
+    u128 left = divide(last - v, step).quotient;
+    for (;;) {
+        char* p = out_reserve(out);
+        for (unsigned k = 0; k < BATCH; ++k) {
+            std::memcpy(p, high, ROOM);
+            std::memcpy(p + len, cells[low], 4);
+            p += len + 4;
+            if (left == u128{}) {
+                out_commit(out, p);
+                return step_after(v, step);
+            }
+            left = left - 1;
+            v = v + step;
+            low += step;
+            if (low >= 1000) {
+                len = add_decimal(high, len, low / 1000);
+                low %= 1000;
+            }
+        }
+        out_commit(out, p);
+    }
+}
+
 }  // namespace
 
 void walk_set6(const walk_options& options, const run_set6& include, const run_set6& omit,
@@ -220,6 +252,8 @@ void walk_set6(const walk_options& options, const run_set6& include, const run_s
     walk_stretches6(
         include, omit, step,
         [&](ipv6_addr v, ipv6_addr last) -> next6 {
+            if (w.style.format == FMT_DEC && !w.style.reverse)
+                return write_decimals(w, v, last, step, out);
             for (;;) {
                 const ipv6_addr top = v & ~u128_of(0xffff);
                 const std::uint64_t g = v.lo & 0xffffu;
