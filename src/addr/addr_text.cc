@@ -10,12 +10,23 @@ bool is_digit(char c) {
     return c >= '0' && c <= '9';
 }
 
-// A hex digit's value, or -1.
-int hex_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
+// Each byte's value as a hex digit, or 0xff.
+struct hex_digits {
+    unsigned char of[256];
+};
+constexpr hex_digits make_hex_digits() {
+    hex_digits t{};
+    for (int c = 0; c < 256; ++c)
+        t.of[c] = c >= '0' && c <= '9'   ? static_cast<unsigned char>(c - '0')
+                  : c >= 'a' && c <= 'f' ? static_cast<unsigned char>(c - 'a' + 10)
+                  : c >= 'A' && c <= 'F' ? static_cast<unsigned char>(c - 'A' + 10)
+                                         : 0xff;
+    return t;
+}
+constexpr hex_digits HEX_DIGITS = make_hex_digits();
+
+unsigned hex_value(char c) {
+    return HEX_DIGITS.of[static_cast<unsigned char>(c)];
 }
 
 // The dotted form inet_pton(AF_INET) accepts on Linux and the BSDs: four
@@ -54,8 +65,8 @@ bool read_ipv6(std::string_view t, ipv6_addr& value) {
     while (at < t.size()) {
         const std::size_t start = at;
         unsigned v = 0;
-        for (int d; at < t.size() && at - start < 4 && (d = hex_value(t[at])) >= 0; ++at)
-            v = v << 4 | static_cast<unsigned>(d);
+        for (unsigned d; at < t.size() && at - start < 4 && (d = hex_value(t[at])) != 0xff; ++at)
+            v = v << 4 | d;
         if (at < t.size() && t[at] == '.') {
             // The last 32 bits as a dotted IPv4 address.
             ipv4_addr tail = 0;
@@ -77,13 +88,15 @@ bool read_ipv6(std::string_view t, ipv6_addr& value) {
         }
     }
     if (gap < 0 ? n != 8 : n > 7) return false;
-    u128 v;
-    const int zeros = 8 - n;
-    for (int i = 0, g = 0; i < 8; ++i) {
-        const bool in_gap = gap >= 0 && i >= gap && i < gap + zeros;
-        v = v << 16 | u128_of(in_gap ? 0u : groups[g++]);
+    if (gap >= 0) {
+        // The groups after "::" move to the end; the gap between is zeros.
+        const int after = n - gap;
+        for (int i = 0; i < after; ++i) groups[7 - i] = groups[n - 1 - i];
+        for (int i = gap; i < 8 - after; ++i) groups[i] = 0;
     }
-    value = v;
+    std::uint64_t half[2] = {};
+    for (int i = 0; i < 8; ++i) half[i / 4] = half[i / 4] << 16 | groups[i];
+    value = {half[0], half[1]};
     return true;
 }
 
