@@ -11,6 +11,15 @@ constexpr std::size_t INLINE_RUNS = 4;
 // Merge once this many runs wait, or half the merged ones if that is more:
 // what waits never outgrows the merged set by much.
 constexpr std::size_t MIN_PENDING = 65536;
+// How large what waits may grow against the merged runs: a half for IPv4, a
+// quarter for IPv6, whose runs and the sort's other half of them cost four
+// times as much, so that its peak stays near 48 bytes a merged run.
+constexpr std::size_t pending_share(const run_set&) {
+    return 2;
+}
+constexpr std::size_t pending_share(const run_set6&) {
+    return 4;
+}
 
 // Makes room for at least want runs, keeping what is there.
 template <typename Set>
@@ -135,7 +144,8 @@ void sort_pending(run_set6& set, std::size_t m, std::size_t p) {
 template <typename Set>
 bool add(Set& set, decltype(Set::run::first) first, decltype(Set::run::first) last) {
     const std::size_t pending = set.count - set.merged;
-    if (pending >= MIN_PENDING && pending >= set.merged / 2 && !run_set_merge(set)) return false;
+    if (pending >= MIN_PENDING && pending >= set.merged / pending_share(set) && !run_set_merge(set))
+        return false;
     if (!reserve(set, set.count + 1)) return false;
     set.runs[set.count++] = {first, last};
     return true;

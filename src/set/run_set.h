@@ -8,7 +8,7 @@
 // A set of addresses of one family as runs [first, last]. Targets are added
 // in any order; the set sorts and merges what was added since its last
 // merge, and merges itself as it grows, so its memory follows the merged
-// runs, not what was added (at most about 24 bytes a merged IPv4 run and 80
+// runs, not what was added (at most about 24 bytes a merged IPv4 run and 48
 // an IPv6 one, counting a merge's room).
 
 namespace vozad {
