@@ -13,7 +13,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 all_rows=(walk dec hex step exclude dot-floor hex-floor dec-floor file shm pipe iprange masscan nmap rss
     set-walk set-count cidrs-iprange read-iprange nmap-list set-rss
-    shuffle-masscan shuffle-step shard sample shuffle-rss)
+    shuffle-masscan shuffle-step shard sample shuffle-rss
+    v6-floor v6-wc v6-file v6-masscan v6-nmap v6-python v6-count v6-cidrs v6-read read-v4 v6-rss)
 runs=9 chart=0 wanted=()
 while [ $# -gt 0 ]; do
     case $1 in
@@ -301,6 +302,98 @@ if wants rss; then
     rss=$(/usr/bin/time -f %M "$vz" 0.0.0.0/4 2>&1 >"$disk_file")
     rm -f "$disk_file"
     rows+=("| vozad 0.0.0.0/4 > FILE, peak RSS | ${rss} KiB | - | - | <= 4096 KiB | - | $([ "$rss" -le 4096 ] && echo met || echo MISSED) |")
+fi
+
+# IPv6. The /104's text in every rendering against the floor of its bytes.
+v6=2001:db8::/104
+if wants v6-floor; then
+    floor_row "IPv6 RFC 5952" "$v6"
+    floor_row "IPv6 expanded" "--expanded $v6"
+    floor_row "IPv6 hex" "-f hex $v6"
+    floor_row "IPv6 dec" "-f dec $v6"
+    floor_row "IPv6 reverse" "--reverse $v6"
+fi
+v6_bytes=$($vz $v6 | wc -c)
+if wants v6-wc; then
+    row "vozad $v6 \\| wc -l vs memcpy floor \\| wc -l, two cores" \
+        "$two_cores sh -c '$vz $v6 | wc -l >/dev/null'" \
+        "$two_cores sh -c '$floor $v6_bytes | wc -l >/dev/null'" slower 1.3 "-" : "$out_runs"
+fi
+if wants v6-file; then
+    row "vozad $v6 > FILE (work tree) vs write_limit, the same write size" \
+        "$vz $v6 >$disk_file" "$producer $v6_bytes >$disk_file" faster 0.80 "-" \
+        "rm -f $disk_file" "$out_runs"
+fi
+# The peers' IPv6 lists: masscan the /104, nmap and Python a /112 (theirs take
+# minutes for the /104), each against vozad on the same range.
+if peer_for v6-masscan masscan; then
+    row "vozad $v6 \\| wc -l vs masscan -sL" \
+        "$vz $v6 | wc -l >/dev/null" "masscan -sL $v6 2>/dev/null | wc -l >/dev/null" faster 20 \
+        "$(same_text "$($vz --count $v6)" "$(masscan -sL $v6 2>/dev/null | wc -l)") lines" : 3
+    peer_bars+=("masscan -sL, $v6 $last_times")
+fi
+v6_small=2001:db8::/112
+if peer_for v6-nmap nmap; then
+    row "vozad $v6_small \\| wc -l vs nmap -6 -sL -n" \
+        "$vz $v6_small | wc -l >/dev/null" "nmap -6 -sL -n $v6_small | wc -l >/dev/null" faster 50 \
+        "$(same_text 65536 "$(nmap -6 -sL -n $v6_small | grep -c 'scan report')") lines" : 3
+fi
+py_list="import ipaddress, sys; sys.stdout.write(''.join(str(a) + '\\n' for a in ipaddress.ip_network('$v6_small')))"
+if peer_for v6-python python3; then
+    row "vozad $v6_small \\| wc -l vs Python's ipaddress" \
+        "$vz $v6_small | wc -l >/dev/null" "python3 -c \"$py_list\" | wc -l >/dev/null" faster 50 \
+        "$(same_bytes "$vz $v6_small" "python3 -c \"$py_list\"")" : 3
+fi
+hex16='sprintf("%x", int(rand() * 65536))'
+if wants v6-count; then
+    # ::/0 less 100,000 random /48s and /64s: an absolute target, 50 ms.
+    make_targets ex6_100k 100000 "\"2001:db8:\" $hex16 (i % 2 ? \":\" $hex16 \"::/64\" : \"::/48\")"
+    read -r ta tb < <(side_by_side "$vz --count --exclude-file $targets_dir/ex6_100k ::/0 >/dev/null" \
+        "$vz --count ::/0 >/dev/null" "$runs")
+    ok=$(echo "$ta <= 0.050" | bc)
+    rows+=("| vozad --count --exclude-file (100,000 /48s and /64s) ::/0, against start-up (--count ::/0) | ${ta}s | ${tb}s | - | <= 0.050s | - | $([ "$ok" = 1 ] && echo met || echo MISSED) |")
+fi
+if peer_for v6-cidrs perl && perl -MNet::CIDR::Lite -e 1 2>/dev/null; then
+    for n in 100000 1000000; do
+        make_targets "c6_$n" "$n" "\"2001:db8:\" sprintf(\"%x\", int(rand() * 16)) \":\" $hex16 (i % 2 ? \"::/64\" : \":\" $hex16 \":\" $hex16 \":\" $hex16 \":\" $hex16 \"/128\")"
+        lite="perl -MNet::CIDR::Lite -e '\$c = Net::CIDR::Lite->new; while (<>) { chomp; \$c->add_any(\$_) } print \"\$_\\n\" for \$c->list' $targets_dir/c6_$n"
+        # The same blocks: Lite's, read back, give vozad's list, line for line.
+        same=$(same_bytes "$lite | $vz --cidrs --include-file -" "$vz --cidrs --include-file $targets_dir/c6_$n")
+        [ "$(bash -c "$lite" | wc -l)" = "$($vz --cidrs --include-file $targets_dir/c6_$n | wc -l)" ] || same=NO
+        row "vozad --cidrs --include-file ($n /64s and /128s) vs Net::CIDR::Lite" \
+            "$vz --cidrs --include-file $targets_dir/c6_$n >/dev/null" "$lite >/dev/null" faster 30 \
+            "$same" : 3
+    done
+fi
+if wants v6-read; then
+    # Plain IPv6 lines read at 0.5 GB/s or more.
+    make_targets a6_1m 1000000 "\"2001:db8:\" $hex16 \":\" $hex16 \":\" $hex16 \":\" $hex16 \":\" $hex16 \":\" $hex16"
+    size=$(wc -c <"$targets_dir/a6_1m")
+    read -r ta tb < <(side_by_side "$one_core $vz --count --include-file $targets_dir/a6_1m >/dev/null" \
+        "$one_core $vz --count ::/0 >/dev/null" "$runs")
+    rate=$(echo "scale=2; $size / ($ta - $tb) / 1000000000" | bc)
+    ok=$(echo "$rate >= 0.5" | bc)
+    rows+=("| vozad --count --include-file (1,000,000 IPv6 addresses, $size bytes), less start-up | ${ta}s | ${tb}s | ${rate} GB/s | >= 0.5 GB/s | - | $([ "$ok" = 1 ] && echo met || echo MISSED) |")
+fi
+if wants read-v4 && [ -n "${VOZAD_BEFORE:-}" ]; then
+    # Against an earlier build (VOZAD_BEFORE=PATH, 1.5.0's): plain IPv4 lines.
+    make_targets a4_1m 1000000 "$octet \".\" $octet \".\" $octet \".\" $octet"
+    row "vozad --count --include-file (1,000,000 IPv4 addresses) vs $VOZAD_BEFORE" \
+        "$one_core $vz --count --include-file $targets_dir/a4_1m >/dev/null" \
+        "$one_core $VOZAD_BEFORE --count --include-file $targets_dir/a4_1m >/dev/null" faster 3 \
+        "$(same_bytes "$vz --count --include-file $targets_dir/a4_1m" "$VOZAD_BEFORE --count --include-file $targets_dir/a4_1m")"
+elif wants read-v4; then
+    skipped+=("read-v4 (VOZAD_BEFORE not set)")
+fi
+if wants v6-rss; then
+    rss=$(/usr/bin/time -f %M "$vz" 2001:db8::/112 2>&1 >/dev/null)
+    rows+=("| vozad 2001:db8::/112 >/dev/null, peak RSS | ${rss} KiB | - | - | <= 4096 KiB | - | $([ "$rss" -le 4096 ] && echo met || echo MISSED) |")
+    make_targets "c6_1000000" 1000000 "\"2001:db8:\" sprintf(\"%x\", int(rand() * 16)) \":\" $hex16 (i % 2 ? \"::/64\" : \":\" $hex16 \":\" $hex16 \":\" $hex16 \":\" $hex16 \"/128\")"
+    runs6=$($vz --ranges --include-file $targets_dir/c6_1000000 | wc -l)
+    base=$(/usr/bin/time -f %M "$vz" --count ::/0 2>&1 >/dev/null)
+    rss=$(/usr/bin/time -f %M "$vz" --count --include-file $targets_dir/c6_1000000 2>&1 >/dev/null)
+    per=$(((rss - base) * 1024 / runs6))
+    rows+=("| vozad --count --include-file (1,000,000 IPv6 targets, $runs6 runs), peak RSS over start-up, per run | ${per} B | - | - | <= 48 B | - | $([ "$per" -le 48 ] && echo met || echo MISSED) |")
 fi
 
 echo "Best of $runs interleaved runs each, $out_runs for the output rows, which compare byte rates of"

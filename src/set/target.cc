@@ -39,14 +39,6 @@ bool has_zone(std::string_view text) {
     return std::memchr(text.data(), '%', text.size()) != nullptr;
 }
 
-bool is_blank(char c) {
-    return c == ' ' || c == '\t';
-}
-
-constexpr bool is_separator(char c) {
-    return c == ' ' || c == '\t' || c == ',' || c == '\n' || c == '\r';
-}
-
 void describe(target_failure& failure, target_status status, std::uint64_t line,
               std::string_view text) {
     failure.status = status;
@@ -146,20 +138,10 @@ parsed_target parse_target(std::string_view text) {
     return run_of(base.value, base.value | host);
 }
 
-bool read_target_list(std::string_view list, target_set& set, target_failure& failure) {
-    for (;;) {
-        const std::size_t comma = list.find(',');
-        std::string_view item = piece_of(list, 0, comma);
-        while (!item.empty() && is_blank(item.front())) item.remove_prefix(1);
-        while (!item.empty() && is_blank(item.back())) item.remove_suffix(1);
-        if (!add_target(set, item, 0, failure)) return false;
-        if (comma == std::string_view::npos) return true;
-        list.remove_prefix(comma + 1);
-    }
-}
-
-void target_reader_start(target_reader& reader, target_set& set) {
+void target_reader_start(target_reader& reader, target_set& set, target_syntax syntax) {
     reader.set = &set;
+    reader.syntax = syntax;
+    reader.item_read = false;
     reader.line = 1;
     reader.in_comment = false;
     reader.len = 0;
@@ -174,8 +156,18 @@ void target_reader_free(target_reader& reader) {
 
 namespace {
 
-// Ends the target being read, if any.
+// Ends the target being read, if any: in a list, blanks before the
+// separator are no part of it, and an item without a target is a bad one.
 bool end_text(target_reader& r) {
+    if (r.syntax == TARGETS_LIST) {
+        while (r.len > 0 && (r.text[r.len - 1] == ' ' || r.text[r.len - 1] == '\t')) --r.len;
+        const bool read_in_place = r.item_read;
+        r.item_read = false;
+        if (r.len == 0 && !read_in_place) {
+            describe(r.failure, TARGET_BAD, r.text_line, {});
+            return false;
+        }
+    }
     if (r.len == 0) return true;
     const bool ok = add_target(*r.set, std::string_view(r.text, r.len), r.text_line, r.failure);
     r.len = 0;
@@ -201,26 +193,34 @@ bool append_text(target_reader& r, const char* bytes, std::size_t n) {
 
 namespace {
 
-// What each byte does in a file: part of a target, a separator, the end of
-// a line, or the start of a comment.
-enum byte_class : unsigned char { PART, SEPARATOR, LINE_END, COMMENT };
+// What each byte does: part of a target, a blank (in a list, inside an item
+// or trimmed from its ends), a separator, the end of a line, or the start of
+// a comment. The two syntaxes differ in this table alone.
+enum byte_class : unsigned char { PART, BLANK, SEPARATOR, LINE_END, COMMENT };
 
 struct byte_classes {
     byte_class of[256];
 };
 
-constexpr byte_classes make_classes() {
+constexpr byte_classes make_classes(target_syntax syntax) {
     byte_classes t{};
     for (int c = 0; c < 256; ++c) {
         const char ch = static_cast<char>(c);
-        t.of[c] = ch == '\n' ? LINE_END : ch == '#' ? COMMENT : is_separator(ch) ? SEPARATOR : PART;
+        const bool blank = ch == ' ' || ch == '\t';
+        if (syntax == TARGETS_LIST)
+            t.of[c] = ch == ',' ? SEPARATOR : blank ? BLANK : PART;
+        else
+            t.of[c] = ch == '\n'                         ? LINE_END
+                      : ch == '#'                        ? COMMENT
+                      : blank || ch == ',' || ch == '\r' ? SEPARATOR
+                                                         : PART;
     }
     return t;
 }
-constexpr byte_classes CLASSES = make_classes();
+constexpr byte_classes CLASSES[] = {make_classes(TARGETS_FILE), make_classes(TARGETS_LIST)};
 
-byte_class class_of(char c) {
-    return CLASSES.of[static_cast<unsigned char>(c)];
+byte_class class_of(const target_reader& r, char c) {
+    return CLASSES[r.syntax].of[static_cast<unsigned char>(c)];
 }
 
 // Reads a plain address, four octets of 1 to 3 digits without a leading zero
@@ -264,7 +264,11 @@ bool target_reader_feed(target_reader& r, const char* bytes, std::size_t n) {
             if (i == n) return true;
             r.in_comment = false;
         }
-        const byte_class c = class_of(bytes[i]);
+        const byte_class c = class_of(r, bytes[i]);
+        if (c == BLANK && r.len == 0) {  // a list's blanks before an item
+            ++i;
+            continue;
+        }
         if (c == PART && r.len == 0) {
             // Most targets are plain addresses that end inside this piece:
             // read in place, without a copy.
@@ -284,7 +288,10 @@ bool target_reader_feed(target_reader& r, const char* bytes, std::size_t n) {
                     after = nullptr;  // the general path says what is wrong
                 }
             }
-            if (after != nullptr && after < bytes + n && class_of(*after) != PART) {
+            // Ended by a separator: in a list a blank may lead on to more of
+            // the item, which the general path then reads.
+            if (after != nullptr && after < bytes + n && class_of(r, *after) != PART &&
+                class_of(r, *after) != BLANK) {
                 if (!run_set_add(r.set->v4, v, last)) {
                     r.text_line = r.line;
                     describe(
@@ -293,13 +300,14 @@ bool target_reader_feed(target_reader& r, const char* bytes, std::size_t n) {
                     return false;
                 }
                 i = static_cast<std::size_t>(after - bytes);
+                r.item_read = true;
                 continue;
             }
         }
-        if (c == PART) {
-            // A whole span of the target at once.
+        if (c == PART || c == BLANK) {
+            // A whole span of the target at once (in a list, its blanks too).
             std::size_t j = i + 1;
-            while (j < n && class_of(bytes[j]) == PART) ++j;
+            while (j < n && (class_of(r, bytes[j]) == PART || class_of(r, bytes[j]) == BLANK)) ++j;
             if (r.len == 0) r.text_line = r.line;
             if (!append_text(r, bytes + i, j - i)) {
                 describe(r.failure, TARGET_NO_MEMORY, r.text_line, std::string_view(r.text, r.len));
@@ -322,6 +330,17 @@ bool target_reader_feed(target_reader& r, const char* bytes, std::size_t n) {
 bool target_reader_end(target_reader& r) {
     if (r.failure.status != TARGET_OK) return false;
     return end_text(r);
+}
+
+bool read_target_list(std::string_view list, target_set& set, target_failure& failure) {
+    static target_reader reader;
+    target_reader_start(reader, set, TARGETS_LIST);
+    const bool ok =
+        target_reader_feed(reader, list.data(), list.size()) && target_reader_end(reader);
+    target_reader_free(reader);
+    failure = reader.failure;
+    failure.line = 0;
+    return ok;
 }
 
 }  // namespace vozad

@@ -51,15 +51,22 @@ struct target_failure {
 };
 
 // Adds every target of a comma-separated list (blanks allowed around the
-// commas; an empty item is a bad target) to set. False at the first
-// failure, described in failure.
+// commas; an empty item is a bad target) to set, through target_reader.
+// False at the first failure, described in failure.
 bool read_target_list(std::string_view list, target_set& set, target_failure& failure);
 
-// Reads a file's targets fed in pieces of any size: separated by blanks,
-// tabs, commas or line ends, '#' starting a comment that a line feed or a
-// carriage return ends. Every target is read whole, however long.
+// The two ways targets are written, which differ in their separators alone:
+// a file's, separated by blanks, tabs, commas or line ends, '#' starting a
+// comment that a line feed or a carriage return ends; and a list's, items
+// between commas, blanks around an item trimmed, every item a target.
+enum target_syntax { TARGETS_FILE, TARGETS_LIST };
+
+// Reads targets fed in pieces of any size. Every target is read whole,
+// however long.
 struct target_reader {
     target_set* set = nullptr;
+    target_syntax syntax = TARGETS_FILE;
+    bool item_read = false;  // a list's item was read in place since its last separator
     std::uint64_t line = 1;
     bool in_comment = false;
     char* text = nullptr;  // the target being read, across pieces; grown as it needs
@@ -70,7 +77,8 @@ struct target_reader {
 };
 
 // Starts reading into set.
-void target_reader_start(target_reader& reader, target_set& set);
+void target_reader_start(target_reader& reader, target_set& set,
+                         target_syntax syntax = TARGETS_FILE);
 
 // Gives back what the reader holds; it may start again after.
 void target_reader_free(target_reader& reader);

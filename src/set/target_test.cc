@@ -186,22 +186,25 @@ TEST(TargetReader, AnyPiecesReadTheSame) {
 // Targets in the middle of a long piece, where the reader takes its fast
 // path for plain addresses and short blocks: each reads as parse_target
 // reads it alone, refusals included, whatever stands around it.
+const char* const FAST_PATH_TARGETS[] = {
+    "10.0.0.1", "255.255.255.255", "0.0.0.0", "1.2.3.4/32", "10.0.0.0/8", "0.0.0.0/0",
+    "10.0.0.0/24", "10.0.0.0/08", "10.0.0.0/008",
+    // Octets just past 255, in every place.
+    "10.0.0.256", "10.0.256.0", "10.256.0.0", "256.0.0.0", "10.0.0.260", "10.0.0.300", "10.0.0.999",
+    "10.0.0.1000",
+    // Leading zeros, in every place.
+    "010.0.0.1", "10.00.0.1", "10.0.01.1", "10.0.0.01", "10.0.0.00", "00.0.0.0",
+    // Host bits, and prefixes out of range.
+    "10.0.0.1/24", "10.0.0.128/24", "10.0.0.0/0", "255.255.255.255/31", "10.0.0.0/33",
+    "10.0.0.0/99", "10.0.0.0/3x", "10.0.0.0/", "10.0.0.0//8",
+    // Not addresses at all.
+    "10.0.0", "10.0.0.1.2", "10..0.1", ".10.0.0.1", "10.0.0.1x", "a.b.c.d", "10.0.0.-1",
+    "10.0.0.1-10.0.0.3", "10.0.0.3-10.0.0.1", "10.0.0.1-", "1.1.1.1/1.1",
+    // IPv6, which the general path reads.
+    "2001:db8::1", "::ffff:10.0.0.1", "::/0", "fe80::1%eth0", "::1-10.0.0.1", "::/129"};
+
 TEST(TargetReader, TheFastPathReadsAsParseTarget) {
-    const char* targets[] = {
-        "10.0.0.1", "255.255.255.255", "0.0.0.0", "1.2.3.4/32", "10.0.0.0/8", "0.0.0.0/0",
-        "10.0.0.0/24", "10.0.0.0/08", "10.0.0.0/008",
-        // Octets just past 255, in every place.
-        "10.0.0.256", "10.0.256.0", "10.256.0.0", "256.0.0.0", "10.0.0.260", "10.0.0.300",
-        "10.0.0.999", "10.0.0.1000",
-        // Leading zeros, in every place.
-        "010.0.0.1", "10.00.0.1", "10.0.01.1", "10.0.0.01", "10.0.0.00", "00.0.0.0",
-        // Host bits, and prefixes out of range.
-        "10.0.0.1/24", "10.0.0.128/24", "10.0.0.0/0", "255.255.255.255/31", "10.0.0.0/33",
-        "10.0.0.0/99", "10.0.0.0/3x", "10.0.0.0/", "10.0.0.0//8",
-        // Not addresses at all.
-        "10.0.0", "10.0.0.1.2", "10..0.1", ".10.0.0.1", "10.0.0.1x", "a.b.c.d", "10.0.0.-1",
-        "10.0.0.1-10.0.0.3", "10.0.0.3-10.0.0.1", "10.0.0.1-", "1.1.1.1/1.1"};
-    for (const char* target : targets) {
+    for (const char* target : FAST_PATH_TARGETS) {
         const parsed_target alone = parse_target(target);
         const struct {
             const char* text;
@@ -219,7 +222,9 @@ TEST(TargetReader, TheFastPathReadsAsParseTarget) {
                 continue;
             }
             run_set expected;
-            ASSERT_TRUE(run_set_add(expected, alone.first, alone.last));
+            if (!alone.ipv6) {
+                ASSERT_TRUE(run_set_add(expected, alone.first, alone.last));
+            }
             for (std::uint32_t n = 2; n <= 9; ++n) {
                 if (n <= 7 || n >= before.first_before) {
                     ASSERT_TRUE(run_set_add(expected, 0x0a090900u + n, 0x0a090900u + n));
@@ -227,6 +232,42 @@ TEST(TargetReader, TheFastPathReadsAsParseTarget) {
             }
             EXPECT_EQ(whole.runs, merged(expected)) << target << " after '" << before.text;
             run_set_free(expected);
+        }
+    }
+}
+
+// A list is read by the same reader, its separators the only difference:
+// every item, in the fast path's reach or not, reads as parse_target.
+TEST(ReadTargetList, ReadsEachItemAsParseTarget) {
+    for (const char* target : FAST_PATH_TARGETS) {
+        const parsed_target alone = parse_target(target);
+        for (const char* around : {"", " ", "\t "}) {
+            const std::string list = std::string("10.9.9.9,") + around + target + around +
+                                     ",10.9.9.7, 10.9.9.6,10.9.9.5 ,10.9.9.4,10.9.9.3";
+            target_set s;
+            target_failure f;
+            const bool ok = read_target_list(list, s, f);
+            ASSERT_EQ(ok, alone.status == TARGET_OK) << target;
+            if (!ok) {
+                EXPECT_EQ(f.status, alone.status) << target;
+                EXPECT_EQ(std::string(f.text, f.len), target);
+                EXPECT_EQ(f.line, 0u);
+                run_set_free(s);
+                continue;
+            }
+            run_set expected;
+            if (!alone.ipv6) {
+                ASSERT_TRUE(run_set_add(expected, alone.first, alone.last));
+            }
+            for (std::uint32_t n = 3; n <= 9; ++n) {
+                if (n != 8) {
+                    ASSERT_TRUE(run_set_add(expected, 0x0a090900u + n, 0x0a090900u + n));
+                }
+            }
+            EXPECT_EQ(merged(s.v4), merged(expected)) << target;
+            EXPECT_EQ(s.v6.count, alone.ipv6 ? 1u : 0u) << target;
+            run_set_free(expected);
+            run_set_free(s);
         }
     }
 }
