@@ -70,15 +70,17 @@ std::vector<ipv6_addr> model_list6(const mixed_case& c) {
     for (const addr_run& r : c.omits)
         for (std::uint32_t v = r.first; v <= r.last; ++v) out[v] = true;
     std::vector<ipv6_addr> list;
+    // Offsets as size_t, steps as 64 bits: a step past the universe ends a run.
     const std::uint64_t step = c.four.options.step;
-    for (std::uint64_t first = 0; first < SIDE; ++first) {
+    for (std::size_t first = 0; first < SIDE; ++first) {
         if (!in[first] || (first > 0 && in[first - 1])) continue;
-        std::uint64_t last = first;
+        std::size_t last = first;
         while (last + 1 < SIDE && in[last + 1]) ++last;
         for (std::uint64_t v = first; v <= last;) {
-            if (out[v]) {
-                while (v + 1 < SIDE && out[v + 1]) ++v;
-                v += step;
+            auto at = static_cast<std::size_t>(v);
+            if (out[at]) {
+                while (at + 1 < SIDE && out[at + 1]) ++at;
+                v = at + step;
                 continue;
             }
             list.push_back(c.base + v);
@@ -206,7 +208,8 @@ TEST(MixedLists, MatchTheBruteForceModel) {
         for (const ipv6_addr v : list6) all.push_back(text_of(v, options) + options.delimiter);
         std::string share_want;
         std::uint64_t in_shard = 0, taken = 0;
-        for (std::size_t p = request.shard_k - 1; p < all.size(); p += request.shard_n) {
+        for (std::size_t p = static_cast<std::size_t>(request.shard_k - 1); p < all.size();
+             p += static_cast<std::size_t>(request.shard_n)) {
             if (in_shard++ < skip.lo) continue;
             if (u128_of(taken) >= limit) break;
             share_want += all[p];

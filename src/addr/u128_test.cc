@@ -83,6 +83,28 @@ TEST(U128, AgreesWithTheCompilersInt128) {
 }
 #endif
 
+// Inverses that hold without a native type, so every target checks them over
+// the same values (armhf has no __int128).
+TEST(U128, OperationsUndoEachOther) {
+    const std::vector<u128> values = sample_values();
+    for (u128 a : values) {
+        for (std::uint32_t d : {1u, 3u, 10u, 1000000000u, 0xffffffffu}) {
+            const u128_division q = divide(a, d);
+            ASSERT_LT(q.remainder, d);
+            const u128_product back = multiply_add(q.quotient, d, q.remainder);
+            ASSERT_EQ(back.value, a);
+            ASSERT_EQ(back.carry, 0u);
+        }
+        for (unsigned n = 0; n < 128; ++n) ASSERT_EQ((a << n) >> n, a & low_bits(128 - n)) << n;
+        for (u128 b : values) {
+            ASSERT_EQ((a + b) - b, a);
+            ASSERT_EQ((a ^ b) ^ b, a);
+            ASSERT_EQ((a & b) | (a & ~b), a);
+            ASSERT_EQ(a < b, !(b <= a));
+        }
+    }
+}
+
 // Facts that hold without a native type, so every target checks them.
 TEST(U128, KnownValues) {
     EXPECT_EQ(U128_MAX + u128_of(1), u128{});
