@@ -119,11 +119,12 @@ struct writer6 {
 
 // The text after the head for every last group, delimiter included (the
 // group's digits, or for reverse names its four nibbles and their dots),
-// made once per run for the style; 8 bytes a group so that one copy moves it.
+// made once per run for the style; 8 bytes a group so that one copy moves it,
+// its length in the last (at most 5 bytes of text but in reverse names,
+// which are 8 long).
 struct group_texts {
     bool made = false;
     char text[65536][8];
-    std::uint8_t len[65536];
 };
 group_texts groups;
 
@@ -144,7 +145,7 @@ void make_group_texts(const writer6& w) {
             n = put_group(t, g);
             t[n++] = w.delimiter;
         }
-        groups.len[g] = static_cast<std::uint8_t>(n);
+        if (!w.style.reverse) t[7] = static_cast<char>(n);
     }
 }
 
@@ -160,31 +161,49 @@ bool table_fits(const writer6& w, ipv6_addr top) {
 }
 
 // A chunk's addresses from group g to g_end, step apart, each its head and
-// its group's text; returns the group after the last written (past g_end).
-std::uint64_t write_groups(writer6& w, std::uint64_t g, std::uint64_t g_end, std::uint32_t step,
-                           out_buffer& out) {
+// its group's text, the head copied ROOM bytes at once (ROOM >= its
+// length); returns the group after the last written (past g_end).
+template <unsigned ROOM, bool REVERSE>
+std::uint64_t write_groups(const writer6& w, std::uint64_t g, std::uint64_t g_end,
+                           std::uint32_t step, out_buffer& out) {
     // What one address may touch: its copies' whole widths.
-    constexpr unsigned BATCH = OUT_RESERVE_MAX / (8 + HEAD_ROOM + 8);
-    const char* head = w.head;
+    constexpr unsigned BATCH = OUT_RESERVE_MAX / (8 + ROOM + 8);
+    static_assert(ROOM <= HEAD_ROOM, "the head holds what is copied");
+    // A copy of its own, which no store through p can touch: the compiler
+    // may keep it in registers.
+    char head[ROOM];
+    std::memcpy(head, w.head, ROOM);
     const unsigned head_len = w.head_len;
+    const char delimiter = w.delimiter;
     while (g <= g_end) {
+        const std::uint64_t left = (g_end - g) / step + 1;
+        const auto n = static_cast<unsigned>(left < BATCH ? left : BATCH);
         char* p = out_reserve(out);
-        for (unsigned k = 0; k < BATCH && g <= g_end; ++k, g += step) {
+        for (unsigned k = 0; k < n; ++k, g += step) {
             const auto i = static_cast<std::size_t>(g);
-            if (w.style.reverse) {
+            if (REVERSE) {
                 std::memcpy(p, groups.text[i], 8);
-                std::memcpy(p + 8, head, HEAD_ROOM);
+                std::memcpy(p + 8, head, ROOM);
                 p += 8 + head_len;
-                *p++ = w.delimiter;
+                *p++ = delimiter;
             } else {
-                std::memcpy(p, head, HEAD_ROOM);
+                std::memcpy(p, head, ROOM);
                 std::memcpy(p + head_len, groups.text[i], 8);
-                p += head_len + groups.len[i];
+                p += head_len + static_cast<unsigned char>(groups.text[i][7]);
             }
         }
         out_commit(out, p);
     }
     return g;
+}
+
+// The copy width the head needs: a short head costs a short copy.
+std::uint64_t write_chunk(const writer6& w, std::uint64_t g, std::uint64_t g_end,
+                          std::uint32_t step, out_buffer& out) {
+    if (w.style.reverse) return write_groups<HEAD_ROOM, true>(w, g, g_end, step, out);
+    if (w.head_len <= 16) return write_groups<16, false>(w, g, g_end, step, out);
+    if (w.head_len <= 32) return write_groups<32, false>(w, g, g_end, step, out);
+    return write_groups<48, false>(w, g, g_end, step, out);
 }
 
 // A stretch in -f dec: the digits but the last three kept as text (the
@@ -263,7 +282,7 @@ void walk_set6(const walk_options& options, const run_set6& include, const run_s
                 if (g_end - g >= TABLE_AFTER && table_fits(w, top) && !(rfc && g == 0)) {
                     if (!groups.made) make_group_texts(w);
                     if (!w.head_valid || w.head_of != top) w.make_head(v);
-                    const std::uint64_t past = write_groups(w, g, g_end, step, out);
+                    const std::uint64_t past = write_chunk(w, g, g_end, step, out);
                     const ipv6_addr written = top + (past - step);  // the chunk's last
                     if (last - written < u128_of(step)) return step_after(written, step);
                     v = written + step;
