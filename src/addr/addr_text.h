@@ -66,6 +66,17 @@ unsigned put_ipv6_expanded(char* p, ipv6_addr value);
 unsigned put_reverse_ipv4(char* p, ipv4_addr value);
 unsigned put_reverse_ipv6(char* p, ipv6_addr value);
 
+// The decimal readers, named for what each accepts.
+// A number the way atoi reads it (leading white space, a sign, digits up to
+// the first other character, 0 without digits), saturating at INT_MIN/INT_MAX:
+// the design's options and a block operand's prefix.
+int read_number(std::string_view text);
+// A whole number from 0 to max, digits only (leading zeros allowed); false for
+// anything else: no sign, no blanks, nothing after the digits.
+bool read_strict_number(std::string_view text, std::uint64_t max, std::uint64_t& value);
+// The same up to 2^128 - 1.
+bool read_wide_number(std::string_view text, u128& value);
+
 // A count of addresses of both families, up to 2^128 + 2^32: past 128 bits.
 struct address_count {
     u128 low;

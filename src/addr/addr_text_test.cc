@@ -5,6 +5,7 @@
 #endif
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <random>
 #include <string>
@@ -288,6 +289,72 @@ TEST(PutIpv6, AgreesWithInetNtopButForItsDottedForms) {
     }
 }
 #endif
+
+TEST(ReadNumber, ReadsLikeAtoiAndSaturates) {
+    const struct {
+        const char* text;
+        int value;
+    } cases[] = {
+        {"44", 44},
+        {"  \t\n\v\f\r7", 7},
+        {"+5", 5},
+        {"-5", -5},
+        {"3x", 3},
+        {"x", 0},
+        {"", 0},
+        {"-", 0},
+        {"+-1", 0},
+        {" - 1", 0},
+        {"2147483647", INT_MAX},
+        {"-2147483648", INT_MIN},
+        {"2147483648", INT_MAX},
+        {"99999999999", INT_MAX},
+        {"-99999999999", INT_MIN},
+        {"000000000000000000000255", 255},
+        {"4294967296", INT_MAX},
+    };
+    for (const auto& tc : cases) EXPECT_EQ(read_number(tc.text), tc.value) << '"' << tc.text << '"';
+}
+
+TEST(ReadNumber, StopsAtTheEndOfAView) {
+    const std::string_view prefix = std::string_view("24/16").substr(0, 2);
+    EXPECT_EQ(read_number(prefix), 24);
+}
+
+// The strict readers: digits only, leading zeros allowed, the bound exact.
+TEST(ReadStrictNumber, DigitsUpToTheirBound) {
+    const struct {
+        const char* text;
+        std::uint64_t max;
+        bool ok;
+        std::uint64_t value;
+    } cases[] = {
+        {"0", 32, true, 0},
+        {"32", 32, true, 32},
+        {"33", 32, false, 0},
+        {"0000000000000000000000032", 32, true, 32},
+        {"", 32, false, 0},
+        {"+1", 32, false, 0},
+        {" 1", 32, false, 0},
+        {"1 ", 32, false, 0},
+        {"18446744073709551615", UINT64_MAX, true, UINT64_MAX},
+        {"18446744073709551616", UINT64_MAX, false, 0},
+    };
+    for (const auto& tc : cases) {
+        std::uint64_t v = 0;
+        EXPECT_EQ(read_strict_number(tc.text, tc.max, v), tc.ok) << tc.text;
+        if (tc.ok) {
+            EXPECT_EQ(v, tc.value) << tc.text;
+        }
+    }
+    u128 w;
+    EXPECT_TRUE(read_wide_number("340282366920938463463374607431768211455", w));
+    EXPECT_EQ(w, U128_MAX);
+    EXPECT_FALSE(read_wide_number("340282366920938463463374607431768211456", w));
+    EXPECT_TRUE(read_wide_number("18446744073709551616", w));
+    EXPECT_EQ(w, (u128{1, 0}));
+    EXPECT_FALSE(read_wide_number("1x", w));
+}
 
 TEST(PutNumbers, DecimalHexAndCounts) {
     char buf[80];

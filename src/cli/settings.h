@@ -41,22 +41,11 @@ struct run_settings {
     bool limited = false;  // --limit was given
 };
 
-// Reads a whole decimal number from 0 to 2^128 - 1, digits only.
-bool read_wide_number(std::string_view text, u128& value);
-
-// Reads a whole decimal number from 0 to max, digits only; false for
-// anything else (no sign, no blanks, nothing after the digits).
-bool read_strict_number(std::string_view text, std::uint64_t max, std::uint64_t& value);
-
 // Reads "K/N" with 1 <= K <= N <= 2^32.
 bool read_shard(std::string_view text, std::uint64_t& k, std::uint64_t& n);
 
 // Returns the format whose word (FORMAT_ROWS) is exactly word, and FMT_COUNT
 // for any other word.
 addr_format parse_format(std::string_view word);
-
-// Reads a number the way atoi does (leading white space, a sign, digits up to
-// the first other character, 0 without digits), saturating at INT_MIN/INT_MAX.
-int read_number(std::string_view text);
 
 }  // namespace vozad

@@ -27,12 +27,8 @@ bool all_digits(std::string_view s) {
 
 // The prefix's value, leading zeros allowed; max + 1 for anything past max.
 unsigned prefix_value(std::string_view digits, unsigned max) {
-    unsigned v = 0;
-    for (const char c : digits) {
-        v = v * 10 + static_cast<unsigned>(c - '0');
-        if (v > max) return max + 1;
-    }
-    return v;
+    std::uint64_t v = 0;
+    return read_strict_number(digits, max, v) ? static_cast<unsigned>(v) : max + 1;
 }
 
 bool has_zone(std::string_view text) {
@@ -141,7 +137,6 @@ parsed_target parse_target(std::string_view text) {
 void target_reader_start(target_reader& reader, target_set& set, target_syntax syntax) {
     reader.set = &set;
     reader.syntax = syntax;
-    reader.item_read = false;
     reader.line = 1;
     reader.in_comment = false;
     reader.len = 0;
@@ -161,9 +156,7 @@ namespace {
 bool end_text(target_reader& r) {
     if (r.syntax == TARGETS_LIST) {
         while (r.len > 0 && (r.text[r.len - 1] == ' ' || r.text[r.len - 1] == '\t')) --r.len;
-        const bool read_in_place = r.item_read;
-        r.item_read = false;
-        if (r.len == 0 && !read_in_place) {
+        if (r.len == 0) {
             describe(r.failure, TARGET_BAD, r.text_line, {});
             return false;
         }
@@ -219,10 +212,6 @@ constexpr byte_classes make_classes(target_syntax syntax) {
 }
 constexpr byte_classes CLASSES[] = {make_classes(TARGETS_FILE), make_classes(TARGETS_LIST)};
 
-byte_class class_of(const target_reader& r, char c) {
-    return CLASSES[r.syntax].of[static_cast<unsigned char>(c)];
-}
-
 // Reads a plain address, four octets of 1 to 3 digits without a leading zero
 // and none above 255, from p on; returns where it ends, or null where the
 // text is anything else (which the general path then reads).
@@ -256,6 +245,8 @@ const char* scan_plain_address(const char* p, const char* end, ipv4_addr& value)
 
 bool target_reader_feed(target_reader& r, const char* bytes, std::size_t n) {
     if (r.failure.status != TARGET_OK) return false;
+    const byte_classes& classes = CLASSES[r.syntax];
+    const auto class_at = [&](const char* p) { return classes.of[static_cast<unsigned char>(*p)]; };
     std::size_t i = 0;
     while (i < n) {
         if (r.in_comment) {
@@ -264,7 +255,7 @@ bool target_reader_feed(target_reader& r, const char* bytes, std::size_t n) {
             if (i == n) return true;
             r.in_comment = false;
         }
-        const byte_class c = class_of(r, bytes[i]);
+        const byte_class c = class_at(bytes + i);
         if (c == BLANK && r.len == 0) {  // a list's blanks before an item
             ++i;
             continue;
@@ -288,10 +279,10 @@ bool target_reader_feed(target_reader& r, const char* bytes, std::size_t n) {
                     after = nullptr;  // the general path says what is wrong
                 }
             }
-            // Ended by a separator: in a list a blank may lead on to more of
-            // the item, which the general path then reads.
-            if (after != nullptr && after < bytes + n && class_of(r, *after) != PART &&
-                class_of(r, *after) != BLANK) {
+            // Ended by a separator, which is taken with it: in a list a blank
+            // may lead on to more of the item, which the general path reads.
+            const byte_class end = after != nullptr && after < bytes + n ? class_at(after) : PART;
+            if (end != PART && end != BLANK) {
                 if (!run_set_add(r.set->v4, v, last)) {
                     r.text_line = r.line;
                     describe(
@@ -299,15 +290,19 @@ bool target_reader_feed(target_reader& r, const char* bytes, std::size_t n) {
                         std::string_view(bytes + i, static_cast<std::size_t>(after - (bytes + i))));
                     return false;
                 }
-                i = static_cast<std::size_t>(after - bytes);
-                r.item_read = true;
+                i = static_cast<std::size_t>(after - bytes) + 1;
+                if (end == LINE_END) {
+                    ++r.line;
+                } else if (end == COMMENT) {
+                    r.in_comment = true;
+                }
                 continue;
             }
         }
         if (c == PART || c == BLANK) {
             // A whole span of the target at once (in a list, its blanks too).
             std::size_t j = i + 1;
-            while (j < n && (class_of(r, bytes[j]) == PART || class_of(r, bytes[j]) == BLANK)) ++j;
+            while (j < n && (class_at(bytes + j) == PART || class_at(bytes + j) == BLANK)) ++j;
             if (r.len == 0) r.text_line = r.line;
             if (!append_text(r, bytes + i, j - i)) {
                 describe(r.failure, TARGET_NO_MEMORY, r.text_line, std::string_view(r.text, r.len));

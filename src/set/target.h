@@ -66,7 +66,6 @@ enum target_syntax { TARGETS_FILE, TARGETS_LIST };
 struct target_reader {
     target_set* set = nullptr;
     target_syntax syntax = TARGETS_FILE;
-    bool item_read = false;  // a list's item was read in place since its last separator
     std::uint64_t line = 1;
     bool in_comment = false;
     char* text = nullptr;  // the target being read, across pieces; grown as it needs
