@@ -327,8 +327,16 @@ bool target_reader_end(target_reader& r) {
     return end_text(r);
 }
 
+namespace {
+
+// At namespace scope, not a static local, whose guard would pull in the C++
+// runtime.
+target_reader list_reader;
+
+}  // namespace
+
 bool read_target_list(std::string_view list, target_set& set, target_failure& failure) {
-    static target_reader reader;
+    target_reader& reader = list_reader;
     target_reader_start(reader, set, TARGETS_LIST);
     const bool ok =
         target_reader_feed(reader, list.data(), list.size()) && target_reader_end(reader);
