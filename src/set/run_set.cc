@@ -87,33 +87,39 @@ void radix_sort(addr_run* a, addr_run* b, std::size_t n) {
     // Three passes: the sorted runs are in b.
 }
 
-// An IPv6 run's sort key: eight 16-bit digits, lowest first.
+// An IPv6 run's sort key: sixteen 8-bit digits, lowest first.
 unsigned digit_of(const addr_run6& r, unsigned d) {
-    const std::uint64_t half = d < 4 ? r.first.lo : r.first.hi;
-    return static_cast<unsigned>(half >> (16 * (d % 4))) & 0xffffu;
+    const std::uint64_t half = d < 8 ? r.first.lo : r.first.hi;
+    return static_cast<unsigned>(half >> (8 * (d % 8))) & 0xffu;
 }
 
-std::size_t radix_counts6[1u << 16];
+std::uint32_t radix_counts6[16][256];
 
-// Sorts n runs by first, eight passes of 16 bits, skipping a pass where
-// every run has the same digit (most runs of a list share their top ones);
-// the result ends in a or b, which it returns.
+// Sorts n runs by first: every digit's counts in one reading, then a pass
+// per digit, skipping a digit every run shares (most runs of a list share
+// their top ones); the result ends in a or b, which it returns.
 addr_run6* radix_sort(addr_run6* a, addr_run6* b, std::size_t n) {
-    constexpr unsigned BUCKETS = 1u << 16;
+    auto& counts = radix_counts6;
+    std::memset(counts, 0, sizeof counts);
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint64_t lo = a[i].first.lo, hi = a[i].first.hi;
+        for (unsigned d = 0; d < 8; ++d) {
+            ++counts[d][(lo >> (8 * d)) & 0xff];
+            ++counts[8 + d][(hi >> (8 * d)) & 0xff];
+        }
+    }
     addr_run6* from = a;
     addr_run6* to = b;
-    for (unsigned d = 0; d < 8; ++d) {
-        std::size_t* counts = radix_counts6;
-        std::memset(counts, 0, BUCKETS * sizeof *counts);
-        for (std::size_t i = 0; i < n; ++i) ++counts[digit_of(from[i], d)];
-        if (counts[digit_of(from[0], d)] == n) continue;
-        std::size_t at = 0;
-        for (unsigned k = 0; k < BUCKETS; ++k) {
-            const std::size_t here = counts[k];
-            counts[k] = at;
+    for (unsigned d = 0; d < 16; ++d) {
+        std::uint32_t* c = counts[d];
+        if (c[digit_of(from[0], d)] == n) continue;
+        std::uint32_t at = 0;
+        for (unsigned k = 0; k < 256; ++k) {
+            const std::uint32_t here = c[k];
+            c[k] = at;
             at += here;
         }
-        for (std::size_t i = 0; i < n; ++i) to[counts[digit_of(from[i], d)]++] = from[i];
+        for (std::size_t i = 0; i < n; ++i) to[c[digit_of(from[i], d)]++] = from[i];
         addr_run6* t = from;
         from = to;
         to = t;
