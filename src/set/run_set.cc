@@ -11,11 +11,12 @@ constexpr std::size_t INLINE_RUNS = 4;
 // Merge once this many runs wait, or half the merged ones if that is more:
 // what waits never outgrows the merged set by much.
 constexpr std::size_t MIN_PENDING = 65536;
-// How large what waits may grow against the merged runs: a half for IPv4, a
-// quarter for IPv6, whose runs and the sort's other half of them cost four
-// times as much, so that its peak stays near 48 bytes a merged run.
+// How large what waits may grow against the merged runs: as many for IPv4
+// (at the peak 24 bytes a merged run: the runs, what waits and the sort's
+// other half of it), a quarter for IPv6, whose runs cost four times as much,
+// so that its peak stays near 48 bytes a merged run.
 constexpr std::size_t pending_share(const run_set&) {
-    return 2;
+    return 1;
 }
 constexpr std::size_t pending_share(const run_set6&) {
     return 4;
@@ -61,25 +62,33 @@ bool reserve_scratch(Set& set, std::size_t want) {
     return set.scratch != nullptr;
 }
 
-std::size_t radix_counts[1u << 11];
+std::size_t radix_counts[3][1u << 11];
 
-// Sorts n runs by first, three passes of 11 bits; the result ends in b.
+// Sorts n runs by first, three passes of 11 bits, their counts taken in one
+// reading; the result ends in b.
 void radix_sort(addr_run* a, addr_run* b, std::size_t n) {
     constexpr unsigned BITS = 11, BUCKETS = 1u << BITS;
-    std::size_t* counts = radix_counts;
+    auto& counts = radix_counts;
+    std::memset(counts, 0, sizeof counts);
+    for (std::size_t i = 0; i < n; ++i) {
+        const ipv4_addr v = a[i].first;
+        ++counts[0][v & (BUCKETS - 1)];
+        ++counts[1][(v >> BITS) & (BUCKETS - 1)];
+        ++counts[2][v >> (2 * BITS)];
+    }
     addr_run* from = a;
     addr_run* to = b;
-    for (unsigned shift = 0; shift < 32; shift += BITS) {
-        std::memset(counts, 0, BUCKETS * sizeof *counts);
-        for (std::size_t i = 0; i < n; ++i) ++counts[(from[i].first >> shift) & (BUCKETS - 1)];
+    for (unsigned pass = 0; pass < 3; ++pass) {
+        std::size_t* c = counts[pass];
         std::size_t at = 0;
         for (unsigned d = 0; d < BUCKETS; ++d) {
-            const std::size_t here = counts[d];
-            counts[d] = at;
+            const std::size_t here = c[d];
+            c[d] = at;
             at += here;
         }
+        const unsigned shift = pass * BITS;
         for (std::size_t i = 0; i < n; ++i)
-            to[counts[(from[i].first >> shift) & (BUCKETS - 1)]++] = from[i];
+            to[c[(from[i].first >> shift) & (BUCKETS - 1)]++] = from[i];
         addr_run* t = from;
         from = to;
         to = t;
@@ -93,7 +102,7 @@ unsigned digit_of(const addr_run6& r, unsigned d) {
     return static_cast<unsigned>(half >> (8 * (d % 8))) & 0xffu;
 }
 
-std::uint32_t radix_counts6[16][256];
+std::size_t radix_counts6[16][256];
 
 // Sorts n runs by first: every digit's counts in one reading, then a pass
 // per digit, skipping a digit every run shares (most runs of a list share
@@ -111,11 +120,11 @@ addr_run6* radix_sort(addr_run6* a, addr_run6* b, std::size_t n) {
     addr_run6* from = a;
     addr_run6* to = b;
     for (unsigned d = 0; d < 16; ++d) {
-        std::uint32_t* c = counts[d];
+        std::size_t* c = counts[d];
         if (c[digit_of(from[0], d)] == n) continue;
-        std::uint32_t at = 0;
+        std::size_t at = 0;
         for (unsigned k = 0; k < 256; ++k) {
-            const std::uint32_t here = c[k];
+            const std::size_t here = c[k];
             c[k] = at;
             at += here;
         }
@@ -185,6 +194,8 @@ bool merge(Set& set) {
         }
     }
     set.merged = set.count = out + 1;
+    const std::size_t share = set.merged / pending_share(set);
+    set.merge_at = share > MIN_PENDING ? share : MIN_PENDING;
     return true;
 }
 
@@ -194,14 +205,15 @@ void free_runs(Set& set) {
     if (set.scratch != set.inline_scratch) std::free(set.scratch);
     set.runs = set.scratch = nullptr;
     set.merged = set.count = set.capacity = set.scratch_capacity = 0;
+    set.merge_at = MIN_PENDING;
 }
 
 }  // namespace
 
-bool run_set_add(run_set& set, ipv4_addr first, ipv4_addr last) {
+bool run_set_add_slow(run_set& set, ipv4_addr first, ipv4_addr last) {
     return add(set, first, last);
 }
-bool run_set_add(run_set6& set, ipv6_addr first, ipv6_addr last) {
+bool run_set_add_slow(run_set6& set, ipv6_addr first, ipv6_addr last) {
     return add(set, first, last);
 }
 bool run_set_merge(run_set& set) {

@@ -33,6 +33,7 @@ struct basic_run_set {
     std::size_t capacity = 0;
     run* scratch = nullptr;  // the sort's other half
     std::size_t scratch_capacity = 0;
+    std::size_t merge_at = 65536;  // what may wait before the next add merges
     // A few runs in place, so a set of operands alone needs no allocation.
     run inline_runs[4];
     run inline_scratch[4];
@@ -45,8 +46,23 @@ using run_set6 = basic_run_set<ipv6_addr>;
 
 // Adds [first, last] (first <= last). False when memory ran out; the set then
 // holds what it held.
-[[nodiscard]] bool run_set_add(run_set& set, ipv4_addr first, ipv4_addr last);
-[[nodiscard]] bool run_set_add(run_set6& set, ipv6_addr first, ipv6_addr last);
+[[nodiscard]] bool run_set_add_slow(run_set& set, ipv4_addr first, ipv4_addr last);
+[[nodiscard]] bool run_set_add_slow(run_set6& set, ipv6_addr first, ipv6_addr last);
+template <typename Addr>
+[[nodiscard]] inline bool run_set_add_inline(basic_run_set<Addr>& set, Addr first, Addr last) {
+    // Most adds: room, and no merge due.
+    if (set.count < set.capacity && set.count - set.merged < set.merge_at) {
+        set.runs[set.count++] = {first, last};
+        return true;
+    }
+    return run_set_add_slow(set, first, last);
+}
+[[nodiscard]] inline bool run_set_add(run_set& set, ipv4_addr first, ipv4_addr last) {
+    return run_set_add_inline(set, first, last);
+}
+[[nodiscard]] inline bool run_set_add(run_set6& set, ipv6_addr first, ipv6_addr last) {
+    return run_set_add_inline(set, first, last);
+}
 
 // Merges what was added: afterwards runs[0, merged) is the whole set, sorted,
 // disjoint and with no two runs adjacent, and count == merged. False when

@@ -145,6 +145,10 @@ void summary_finish(summary_writer& w) {
 
 namespace {
 
+bool mode_counts_runs(const summary_writer& w, const walk_options& options) {
+    return w.mode == SUMMARY_COUNT && options.exclude == nullptr && options.step == 1;
+}
+
 // The runs of last octets -e leaves in: [from, to] pairs, ascending.
 struct octet_runs {
     unsigned n = 0;
@@ -202,6 +206,17 @@ void summary_feed(summary_writer& w, std::uint32_t step, const run_set6& include
 
 void summary_feed(summary_writer& sink, const walk_options& options, const run_set& include,
                   const run_set& omit, ipv4_addr from, ipv4_addr to) {
+    if (mode_counts_runs(sink, options)) {
+        // Counted by runs alone: no item to join or write.
+        walk_stretches(
+            include, omit, 1, nullptr,
+            [&](ipv4_addr start, ipv4_addr last) {
+                sink.count += std::uint64_t{last} - start + 1;
+                return std::uint64_t{last} + 1;
+            },
+            from, to);
+        return;
+    }
     const std::uint64_t step = options.step;
     exclude_lookup lookup;
     const exclude_lookup* e = nullptr;
