@@ -110,6 +110,10 @@ TEST(TextsAgree, HelpAndManPageListEveryOption) {
         documented.insert(name);
     }
     EXPECT_EQ(documented, scanned) << "the man page's option entries";
+    // The README's table: a row "| `-x ..." for every option.
+    const std::string readme = source_file("README.md");
+    for (const std::string& option : scanned)
+        EXPECT_NE(readme.find("| `" + option), std::string::npos) << "README's table: " << option;
     // The same bytes on every system: both places, the Windows archive's too.
     for (const char* manual : {"man vozad", "vozad.html"})
         EXPECT_NE(std::string(vozad::help_text).find(manual), std::string::npos)
