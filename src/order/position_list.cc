@@ -1,5 +1,6 @@
 #include "order/position_list.h"
 
+#include <bit>
 #include <cstdlib>
 
 #include "set/stretches.h"
@@ -37,17 +38,29 @@ std::uint64_t run_size(const position_list& l, const addr_run& run) {
     return (std::uint64_t{run.last} - run.first) / l.step + 1;
 }
 
-// The run holding position p: the last run with before <= p.
+// The run holding position p: the last run with before <= p, from the
+// index's run for p's bucket on. Each bucket holds as many positions and
+// there are no more buckets than runs, so a random position scans past half
+// a run boundary on average.
 std::size_t run_of(const position_list& l, std::uint64_t p) {
-    std::size_t lo = 0, hi = l.count;  // before[lo] <= p < before[hi]
-    while (hi - lo > 1) {
-        const std::size_t mid = lo + (hi - lo) / 2;
-        if (l.before[mid] <= p)
-            lo = mid;
-        else
-            hi = mid;
+    std::size_t i = l.index[p >> l.shift];
+    while (l.before[i + 1] <= p) ++i;
+    return i;
+}
+
+// Fills the index over the runs' positions.
+void build_index(position_list& l) {
+    unsigned buckets_log = 0;
+    while ((std::size_t{2} << buckets_log) <= l.count) ++buckets_log;
+    const std::size_t buckets = std::size_t{1} << buckets_log;
+    const auto width = static_cast<unsigned>(std::bit_width(l.n == 0 ? 0 : l.n - 1));
+    l.shift = width > buckets_log ? width - buckets_log : 0;
+    std::size_t i = 0;
+    for (std::size_t b = 0; b < buckets; ++b) {
+        const std::uint64_t p = std::uint64_t{b} << l.shift;
+        while (i + 1 < l.count && l.before[i + 1] <= p) ++i;
+        l.index[b] = static_cast<std::uint32_t>(i);
     }
-    return lo;
 }
 
 }  // namespace
@@ -118,6 +131,11 @@ bool build_position_list(position_list& l, const run_set& include, const run_set
     }
     l.before[l.count] = n;
     l.n = n;
+    std::size_t buckets = 1;
+    while (buckets * 2 <= l.count) buckets *= 2;
+    l.index = static_cast<std::uint32_t*>(std::malloc(buckets * sizeof(std::uint32_t)));
+    if (l.index == nullptr) return false;
+    build_index(l);
     return true;
 }
 
@@ -131,8 +149,10 @@ ipv4_addr address_at(const position_list& l, std::uint64_t p) {
 void free_position_list(position_list& l) {
     std::free(l.runs);
     std::free(l.before);
+    std::free(l.index);
     l.runs = nullptr;
     l.before = nullptr;
+    l.index = nullptr;
     l.count = 0;
     l.n = 0;
 }

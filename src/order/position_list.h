@@ -21,6 +21,10 @@ struct position_list {
     addr_run* runs = nullptr;         // runs of candidates, ascending
     std::uint64_t* before = nullptr;  // positions before each run; before[count] == n
     std::size_t count = 0;
+    // The run holding position b << shift, for every b below a power of two
+    // no larger than count: a position's run is then a short scan away.
+    std::uint32_t* index = nullptr;
+    unsigned shift = 0;
     bool masked = false;  // -e leaves octets out
     // With masked: below[g][v], allowed values of octet g less than v;
     // nth[g][j], the j-th allowed value; weight[g], allowed addresses per
@@ -45,7 +49,7 @@ bool leaves_out(const run_set& include, const run_set& omit, const exclude_table
                                        const run_set& omit, std::uint32_t step,
                                        const exclude_table* pattern);
 
-// The address at position p (p < list.n).
+// The address at position p (p < list.n), in constant expected time.
 ipv4_addr address_at(const position_list& list, std::uint64_t p);
 
 void free_position_list(position_list& list);
