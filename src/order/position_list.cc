@@ -44,7 +44,7 @@ std::uint64_t run_size(const position_list& l, const addr_run& run) {
 // a run boundary on average.
 std::size_t run_of(const position_list& l, std::uint64_t p) {
     std::size_t i = l.index[p >> l.shift];
-    while (l.before[i + 1] <= p) ++i;
+    while (l.starts[i + 1].before <= p) ++i;
     return i;
 }
 
@@ -58,7 +58,7 @@ void build_index(position_list& l) {
     std::size_t i = 0;
     for (std::size_t b = 0; b < buckets; ++b) {
         const std::uint64_t p = std::uint64_t{b} << l.shift;
-        while (i + 1 < l.count && l.before[i + 1] <= p) ++i;
+        while (i + 1 < l.count && l.starts[i + 1].before <= p) ++i;
         l.index[b] = static_cast<std::uint32_t>(i);
     }
 }
@@ -115,21 +115,25 @@ bool build_position_list(position_list& l, const run_set& include, const run_set
     // The included runs less the excluded ones (at a step above 1 there are
     // none): the stretches of a walk at step 1 with nothing else left out.
     const std::size_t most = include.merged + omit.merged;
-    l.runs = static_cast<addr_run*>(std::malloc((most + 1) * sizeof(addr_run)));
-    l.before = static_cast<std::uint64_t*>(std::malloc((most + 1) * sizeof(std::uint64_t)));
-    if (l.runs == nullptr || l.before == nullptr) return false;
+    addr_run* runs = static_cast<addr_run*>(std::malloc((most + 1) * sizeof(addr_run)));
+    l.starts = static_cast<run_start*>(std::malloc((most + 1) * sizeof(run_start)));
+    if (runs == nullptr || l.starts == nullptr) {
+        std::free(runs);
+        return false;
+    }
     l.count = 0;
     walk_stretches(include, omit, 1, nullptr, [&](ipv4_addr v, ipv4_addr last) {
-        l.runs[l.count++] = {v, last};
+        runs[l.count++] = {v, last};
         return std::uint64_t{last} + 1;
     });
     // Runs -e leaves empty stay: they take no positions.
     std::uint64_t n = 0;
     for (std::size_t i = 0; i < l.count; ++i) {
-        l.before[i] = n;
-        n += run_size(l, l.runs[i]);
+        l.starts[i] = {n, l.masked ? rank(l, runs[i].first) : runs[i].first};
+        n += run_size(l, runs[i]);
     }
-    l.before[l.count] = n;
+    std::free(runs);
+    l.starts[l.count] = {n, 0};
     l.n = n;
     std::size_t buckets = 1;
     while (buckets * 2 <= l.count) buckets *= 2;
@@ -141,17 +145,37 @@ bool build_position_list(position_list& l, const run_set& include, const run_set
 
 ipv4_addr address_at(const position_list& l, std::uint64_t p) {
     const std::size_t i = run_of(l, p);
-    const std::uint64_t k = p - l.before[i];
-    if (l.masked) return select(l, rank(l, l.runs[i].first) + k);
-    return static_cast<ipv4_addr>(l.runs[i].first + k * l.step);
+    const std::uint64_t k = p - l.starts[i].before;
+    if (l.masked) return select(l, l.starts[i].base + k);
+    return static_cast<ipv4_addr>(l.starts[i].base + k * l.step);
+}
+
+void addresses_at(const position_list& l, const std::uint64_t* at, std::size_t n, ipv4_addr* out) {
+    for (std::size_t t = 0; t < n; ++t) __builtin_prefetch(&l.index[at[t] >> l.shift]);
+    // The index's runs, whose starts are then asked for in turn.
+    constexpr std::size_t MOST = 64;
+    std::uint32_t from[MOST];
+    for (std::size_t done = 0; done < n; done += MOST) {
+        const std::size_t c = n - done < MOST ? n - done : MOST;
+        for (std::size_t t = 0; t < c; ++t) {
+            from[t] = l.index[at[done + t] >> l.shift];
+            __builtin_prefetch(&l.starts[from[t]]);
+        }
+        for (std::size_t t = 0; t < c; ++t) {
+            const std::uint64_t p = at[done + t];
+            std::size_t i = from[t];
+            while (l.starts[i + 1].before <= p) ++i;
+            const std::uint64_t k = p - l.starts[i].before;
+            out[done + t] = l.masked ? select(l, l.starts[i].base + k)
+                                     : static_cast<ipv4_addr>(l.starts[i].base + k * l.step);
+        }
+    }
 }
 
 void free_position_list(position_list& l) {
-    std::free(l.runs);
-    std::free(l.before);
+    std::free(l.starts);
     std::free(l.index);
-    l.runs = nullptr;
-    l.before = nullptr;
+    l.starts = nullptr;
     l.index = nullptr;
     l.count = 0;
     l.n = 0;

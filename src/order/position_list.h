@@ -15,11 +15,18 @@ namespace vozad {
 // of four sets, so allowed addresses are counted and picked digit by digit.
 // At a step above 1 with nothing left out, each included run is an
 // arithmetic progression from its first address.
+// Where a run of candidates starts: the positions before it, and its first
+// candidate (with -e, that candidate's rank among the allowed addresses).
+// Side by side, so that a lookup reads one place.
+struct run_start {
+    std::uint64_t before;
+    std::uint64_t base;
+};
+
 struct position_list {
     std::uint64_t n = 0;  // addresses in the list
     std::uint64_t step = 1;
-    addr_run* runs = nullptr;         // runs of candidates, ascending
-    std::uint64_t* before = nullptr;  // positions before each run; before[count] == n
+    run_start* starts = nullptr;  // one a run of candidates, ascending; starts[count].before == n
     std::size_t count = 0;
     // The run holding position b << shift, for every b below a power of two
     // no larger than count: a position's run is then a short scan away.
@@ -51,6 +58,12 @@ bool leaves_out(const run_set& include, const run_set& omit, const exclude_table
 
 // The address at position p (p < list.n), in constant expected time.
 ipv4_addr address_at(const position_list& list, std::uint64_t p);
+
+// The addresses at positions at[0, n) (each below list.n), into out: the
+// same as address_at one by one, with each lookup's memory asked for before
+// it is read, so that the misses of a batch of random positions overlap.
+void addresses_at(const position_list& list, const std::uint64_t* at, std::size_t n,
+                  ipv4_addr* out);
 
 void free_position_list(position_list& list);
 

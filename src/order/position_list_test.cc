@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -29,6 +30,18 @@ TEST(PositionList, AddressAtIsTheWalksPosition) {
         ASSERT_EQ(positions.n, list.size()) << describe(c);
         for (std::size_t p = 0; p < list.size(); ++p)
             ASSERT_EQ(address_at(positions, p), list[p]) << describe(c) << " position " << p;
+        // The batch lookup, over positions in any order and batches of any size.
+        std::vector<std::uint64_t> at(list.size());
+        for (std::size_t p = 0; p < at.size(); ++p) at[p] = p;
+        std::shuffle(at.begin(), at.end(), rng);
+        std::vector<ipv4_addr> found(at.size());
+        for (std::size_t done = 0; done < at.size();) {
+            const std::size_t n = std::min<std::size_t>(1 + rng() % 150, at.size() - done);
+            addresses_at(positions, at.data() + done, n, found.data() + done);
+            done += n;
+        }
+        for (std::size_t t = 0; t < at.size(); ++t)
+            ASSERT_EQ(found[t], list[static_cast<std::size_t>(at[t])]) << describe(c);
         free_position_list(positions);
     }
 }

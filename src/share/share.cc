@@ -119,7 +119,7 @@ void write_known(const share_request& request, int summary, walk_state& state,
     const address_writer put = writer_for(options);
     const permutation order = make_permutation(n, request.seed);
     const bool one_run = list.count == 1 && !list.masked;
-    const std::uint64_t base = list.runs[0].first;
+    const std::uint64_t base = list.starts[0].base;
     std::uint64_t at[BATCH];
     for (std::uint64_t j = 0; j < m; j += BATCH) {
         const std::size_t c = m - j < BATCH ? static_cast<std::size_t>(m - j) : BATCH;
@@ -133,7 +133,9 @@ void write_known(const share_request& request, int summary, walk_state& state,
             for (std::size_t t = 0; t < c; ++t)
                 p = put.put(p, static_cast<ipv4_addr>(base + at[t] * list.step));
         } else {
-            for (std::size_t t = 0; t < c; ++t) p = put.put(p, address_at(list, at[t]));
+            ipv4_addr found[BATCH];
+            addresses_at(list, at, c, found);
+            for (std::size_t t = 0; t < c; ++t) p = put.put(p, found[t]);
         }
         out_commit(out, p);
     }
