@@ -155,7 +155,7 @@ void make_group_texts(const writer6& w) {
 bool table_fits(const writer6& w, ipv6_addr top) {
     if (w.style.reverse) return true;
     if (w.style.format == FMT_DEC) return false;
-    if (w.style.format == FMT_HEX) return top >> 16 != u128{};
+    if (w.style.format == FMT_HEX) return (top >> 16) != u128{};
     if (w.style.expanded) return true;
     return !(top.hi == 0 && top.lo >> 32 == 0xffffu);
 }
