@@ -303,6 +303,12 @@ bool target_reader_feed(target_reader& r, const char* bytes, std::size_t n) {
             // A whole span of the target at once (in a list, its blanks too).
             std::size_t j = i + 1;
             while (j < n && (class_at(bytes + j) == PART || class_at(bytes + j) == BLANK)) ++j;
+            if (r.len == 0 && j < n && r.syntax == TARGETS_FILE) {
+                // Whole inside this piece: read where it lies, no copy.
+                if (!add_target(*r.set, {bytes + i, j - i}, r.line, r.failure)) return false;
+                i = j;
+                continue;
+            }
             if (r.len == 0) r.text_line = r.line;
             if (!append_text(r, bytes + i, j - i)) {
                 describe(r.failure, TARGET_NO_MEMORY, r.text_line, std::string_view(r.text, r.len));
