@@ -11,33 +11,41 @@ namespace vozad {
 
 namespace {
 
-void write_item(summary_writer& w, ipv4_addr a, char between, std::uint64_t b) {
-    char* p = out_reserve(*w.out);
-    p += render_address(p, a, w.format);
-    *p++ = between;
-    if (between == '-')
-        p += render_address(p, static_cast<ipv4_addr>(b), w.format);
-    else
-        p += put_octet(p, static_cast<unsigned>(b));  // a prefix, 0 to 32
-    *p++ = w.delimiter;
-    out_commit(*w.out, p);
+// The arithmetic of blocks, for either family.
+constexpr unsigned width_of(ipv4_addr) {
+    return 32;
+}
+constexpr unsigned width_of(ipv6_addr) {
+    return 128;
+}
+unsigned trailing_zeros(ipv4_addr a) {
+    return a == 0 ? 32 : static_cast<unsigned>(std::countr_zero(a));
+}
+unsigned trailing_zeros(ipv6_addr a) {
+    return countr_zero(a);
+}
+unsigned significant_bits(ipv4_addr a) {
+    return static_cast<unsigned>(std::bit_width(a));
+}
+unsigned significant_bits(ipv6_addr a) {
+    return bit_width(a);
+}
+// The low n bits set, n up to the family's width.
+ipv4_addr ones(ipv4_addr, unsigned n) {
+    return static_cast<ipv4_addr>((std::uint64_t{1} << n) - 1);
+}
+ipv6_addr ones(ipv6_addr, unsigned n) {
+    return low_bits(n);
+}
+constexpr ipv4_addr top_of(ipv4_addr) {
+    return 0xffffffffu;
+}
+constexpr ipv6_addr top_of(ipv6_addr) {
+    return U128_MAX;
 }
 
-// Writes [a, b] as the fewest aligned blocks.
-void write_blocks(summary_writer& w, ipv4_addr a, ipv4_addr b) {
-    for (;;) {
-        // The largest block starting at a: as aligned as a, no longer than the run.
-        const std::uint64_t room = std::uint64_t{b} - a + 1;
-        unsigned bits = a == 0 ? 32 : static_cast<unsigned>(std::countr_zero(a));
-        while ((std::uint64_t{1} << bits) > room) --bits;
-        write_item(w, a, '/', 32 - bits);
-        const std::uint64_t next = std::uint64_t{a} + (std::uint64_t{1} << bits);
-        if (next > b) return;
-        a = static_cast<ipv4_addr>(next);
-    }
-}
-
-void write_item6(summary_writer& w, ipv6_addr a, char between, ipv6_addr b, unsigned prefix) {
+template <typename Addr>
+void write_item(summary_writer& w, Addr a, char between, Addr b, unsigned prefix) {
     const text_style style{w.format, w.expanded, false};
     char* p = out_reserve(*w.out);
     p += render_address(p, a, style);
@@ -51,31 +59,40 @@ void write_item6(summary_writer& w, ipv6_addr a, char between, ipv6_addr b, unsi
 }
 
 // Writes [a, b] as the fewest aligned blocks.
-void write_blocks6(summary_writer& w, ipv6_addr a, ipv6_addr b) {
+template <typename Addr>
+void write_blocks(summary_writer& w, Addr a, Addr b) {
+    const unsigned width = width_of(a);
     for (;;) {
-        const ipv6_addr span = b - a;  // the run's size less one
+        const Addr span = b - a;  // the run's size less one
         // The largest block at a: as aligned as a, no longer than the run.
-        unsigned bits = countr_zero(a);
-        const unsigned fits = span == U128_MAX ? 128 : bit_width(span + 1) - 1;
+        unsigned bits = trailing_zeros(a);
+        const unsigned fits = span == top_of(a) ? width : significant_bits(span + 1) - 1;
         if (bits > fits) bits = fits;
-        write_item6(w, a, '/', {}, 128 - bits);
-        if (bits == 128 || span == low_bits(bits)) return;
-        a = a + low_bits(bits) + 1;
+        write_item(w, a, '/', Addr{}, width - bits);
+        if (bits == width || span == ones(a, bits)) return;
+        a = a + ones(a, bits) + 1;
     }
 }
 
-void flush6(summary_writer& w) {
-    if (!w.pending6) return;
-    w.pending6 = false;
-    if (w.mode == SUMMARY_RANGES) write_item6(w, w.first6, '-', w.last6, 0);
-    if (w.mode == SUMMARY_CIDRS) write_blocks6(w, w.first6, w.last6);
+template <typename Addr>
+void flush(summary_writer& w, summary_run<Addr>& run) {
+    if (!run.pending) return;
+    run.pending = false;
+    if (w.mode == SUMMARY_RANGES) write_item(w, run.first, '-', run.last, 0);
+    if (w.mode == SUMMARY_CIDRS) write_blocks(w, run.first, run.last);
 }
 
-void flush(summary_writer& w) {
-    if (!w.pending) return;
-    w.pending = false;
-    if (w.mode == SUMMARY_RANGES) write_item(w, w.first, '-', w.last);
-    if (w.mode == SUMMARY_CIDRS) write_blocks(w, w.first, w.last);
+// Joins [a, b] to the run that waits, or writes that and waits with this.
+template <typename Addr>
+void join(summary_writer& w, summary_run<Addr>& run, Addr a, Addr b) {
+    if (run.pending && run.last != top_of(a) && run.last + 1 == a) {
+        run.last = b;
+        return;
+    }
+    flush(w, run);
+    run.pending = true;
+    run.first = a;
+    run.last = b;
 }
 
 // n addresses from a, step apart (step >= 2).
@@ -104,35 +121,20 @@ summary_writer summary_start(summary_mode mode, addr_format format, char delimit
 
 void summary_add(summary_writer& w, ipv4_addr a, ipv4_addr b) {
     w.count += std::uint64_t{b} - a + 1;
-    if (w.mode == SUMMARY_COUNT) return;
-    if (w.pending && std::uint64_t{w.last} + 1 == a) {
-        w.last = b;
-        return;
-    }
-    flush(w);
-    w.pending = true;
-    w.first = a;
-    w.last = b;
+    if (w.mode != SUMMARY_COUNT) join(w, w.run4, a, b);
 }
 
 void summary_add(summary_writer& w, ipv6_addr a, ipv6_addr b) {
     count_add(w.count6, b - a);
     count_add(w.count6, u128_of(1));
     if (w.mode == SUMMARY_COUNT) return;
-    flush(w);  // the IPv4 part ends
-    if (w.pending6 && w.last6 + 1 == a && w.last6 != U128_MAX) {
-        w.last6 = b;
-        return;
-    }
-    flush6(w);
-    w.pending6 = true;
-    w.first6 = a;
-    w.last6 = b;
+    flush(w, w.run4);  // the IPv4 part ends
+    join(w, w.run6, a, b);
 }
 
 void summary_finish(summary_writer& w) {
-    flush(w);
-    flush6(w);
+    flush(w, w.run4);
+    flush(w, w.run6);
     if (w.mode == SUMMARY_COUNT) {
         char* p = out_reserve(*w.out);
         address_count total = w.count6;

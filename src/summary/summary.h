@@ -23,6 +23,13 @@ void write_summary(summary_mode mode, const walk_options& options, const run_set
                    const run_set& omit, out_buffer& out, ipv4_addr from = 0,
                    ipv4_addr to = 0xffffffffu);
 
+// A run of one family that waits to be joined or written.
+template <typename Addr>
+struct summary_run {
+    bool pending = false;
+    Addr first{}, last{};
+};
+
 // A summary of addresses handed to it in ascending order.
 struct summary_writer {
     summary_mode mode = SUMMARY_COUNT;
@@ -30,13 +37,11 @@ struct summary_writer {
     char delimiter = '\n';
     out_buffer* out = nullptr;
     std::uint64_t count = 0;
-    bool pending = false;  // a run waits to be joined or written
-    ipv4_addr first = 0, last = 0;
+    summary_run<ipv4_addr> run4;
     // The IPv6 part, which follows the IPv4 one.
     bool expanded = false;  // IPv6 bases as eight groups of four digits
     address_count count6;
-    bool pending6 = false;
-    ipv6_addr first6{}, last6{};
+    summary_run<ipv6_addr> run6;
 };
 
 summary_writer summary_start(summary_mode mode, addr_format format, char delimiter,
