@@ -34,10 +34,8 @@ inline constexpr reserved_block RESERVED_BLOCKS[] = {
 };
 
 // The IPv6 blocks by the same rule: the IANA special-purpose registry's
-// entries that are not globally reachable, and multicast. A globally
-// reachable entry inside one (2001:1::1, AMT, AS112-v6, ORCHIDv2, DETs in
-// 2001::/23) is left in: those rows are ranges around it. Written as
-// targets, ascending.
+// entries that are not globally reachable, each whole, and multicast.
+// Written as targets, ascending.
 struct reserved_text6 {
     const char* target;
     const char* what;
@@ -49,12 +47,7 @@ inline constexpr reserved_text6 RESERVED_TEXTS6[] = {
     {"::ffff:0:0/96", "IPv4-mapped", "RFC 4291"},
     {"64:ff9b:1::/48", "local-use IPv4/IPv6 translation", "RFC 8215"},
     {"100::/64", "discard-only", "RFC 6666"},
-    {"2001::-2001:1::", "IETF protocol assignments", "RFC 2928"},
-    {"2001:1::4-2001:2:ffff:ffff:ffff:ffff:ffff:ffff", "IETF protocol assignments, benchmarking",
-     "RFC 2928, RFC 5180"},
-    {"2001:4::-2001:4:111:ffff:ffff:ffff:ffff:ffff", "IETF protocol assignments", "RFC 2928"},
-    {"2001:4:113::-2001:1f:ffff:ffff:ffff:ffff:ffff:ffff", "IETF protocol assignments", "RFC 2928"},
-    {"2001:40::-2001:1ff:ffff:ffff:ffff:ffff:ffff:ffff", "IETF protocol assignments", "RFC 2928"},
+    {"2001::/23", "IETF protocol assignments", "RFC 2928"},
     {"2001:db8::/32", "documentation", "RFC 3849"},
     {"3fff::/20", "documentation", "RFC 9637"},
     {"5f00::/16", "segment routing SIDs", "RFC 9602"},
