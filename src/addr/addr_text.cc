@@ -162,6 +162,42 @@ parsed_addr6 parse_addr6(std::string_view text) {
     return {true, v};
 }
 
+const char* scan_ipv6(const char* p, const char* end, ipv6_addr& value) {
+    std::uint16_t groups[8] = {};
+    int n = 0, gap = -1;
+    if (end - p >= 2 && p[0] == ':' && p[1] == ':') {
+        gap = 0;
+        p += 2;
+    }
+    for (;;) {
+        unsigned v = 0, digits = 0;
+        for (unsigned d; p != end && (d = hex_value(*p)) != 0xff; ++p, ++digits) v = v << 4 | d;
+        if (digits == 0) {
+            // Only right after "::", at the address's end.
+            if (gap == n && (p == end || *p != ':')) break;
+            return nullptr;
+        }
+        if (digits > 4 || n == 8) return nullptr;
+        groups[n++] = static_cast<std::uint16_t>(v);
+        if (p == end || *p != ':') break;
+        if (++p != end && *p == ':') {
+            if (gap >= 0) return nullptr;
+            gap = n;
+            ++p;
+        }
+    }
+    if (gap < 0 ? n != 8 : n > 7) return nullptr;
+    if (gap >= 0) {
+        const int after = n - gap;
+        for (int i = 0; i < after; ++i) groups[7 - i] = groups[n - 1 - i];
+        for (int i = gap; i < 8 - after; ++i) groups[i] = 0;
+    }
+    std::uint64_t half[2] = {};
+    for (int i = 0; i < 8; ++i) half[i / 4] = half[i / 4] << 16 | groups[i];
+    value = {half[0], half[1]};
+    return p;
+}
+
 bool looks_like_ipv6(std::string_view text) {
     return std::memchr(text.data(), ':', text.size()) != nullptr;
 }

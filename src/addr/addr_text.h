@@ -37,6 +37,12 @@ parsed_addr parse_addr(std::string_view text);
 // blanks.
 parsed_addr6 parse_addr6(std::string_view text);
 
+// The target reader's fast path: reads IPv6 text from p in the forms of
+// parse_addr6 without a dotted tail, up to the first byte that is neither a
+// hex digit nor ':' (or end); returns where it stopped, or null where what it
+// read is no such address (parse_addr6 then says what the whole text is).
+const char* scan_ipv6(const char* p, const char* end, ipv6_addr& value);
+
 // Whether text can only be meant as IPv6: it holds a ':'.
 bool looks_like_ipv6(std::string_view text);
 

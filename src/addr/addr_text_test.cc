@@ -356,6 +356,30 @@ TEST(ReadStrictNumber, DigitsUpToTheirBound) {
     EXPECT_FALSE(read_wide_number("1x", w));
 }
 
+// The reader's fast path reads exactly what parse_addr6 reads, but for a
+// dotted tail, which it leaves alone.
+TEST(ScanIpv6, ReadsAsParseAddr6) {
+    std::mt19937 rng(16);
+    const char alphabet[] = "0123456789abcdefABCDEF:::::";
+    for (int i = 0; i < 300000; ++i) {
+        std::string text;
+        const std::size_t len = 1 + rng() % 30;
+        for (std::size_t k = 0; k < len; ++k) text += alphabet[rng() % (sizeof alphabet - 1)];
+        ipv6_addr scanned;
+        const char* end = text.data() + text.size();
+        const char* stop = scan_ipv6(text.data(), end, scanned);
+        const parsed_addr6 parsed = parse_addr6(text);
+        ASSERT_EQ(stop == end, parsed.ok) << text;
+        if (parsed.ok) {
+            ASSERT_EQ(scanned, parsed.value) << text;
+        }
+    }
+    ipv6_addr v;
+    const std::string tail = "::ffff:1.2.3.4";
+    const char* stop = scan_ipv6(tail.data(), tail.data() + tail.size(), v);
+    EXPECT_TRUE(stop == nullptr || stop != tail.data() + tail.size());
+}
+
 TEST(PutNumbers, DecimalHexAndCounts) {
     char buf[80];
     const auto text = [&](unsigned n) { return std::string(buf, n); };

@@ -299,6 +299,27 @@ bool target_reader_feed(target_reader& r, const char* bytes, std::size_t n) {
                 continue;
             }
         }
+        if (c == PART && r.len == 0) {
+            // Plain IPv6 addresses, read in place as well.
+            ipv6_addr v6;
+            const char* after = scan_ipv6(bytes + i, bytes + n, v6);
+            const byte_class end = after != nullptr && after < bytes + n ? class_at(after) : PART;
+            if (end != PART && end != BLANK) {
+                if (!run_set_add(r.set->v6, v6, v6)) {
+                    describe(
+                        r.failure, TARGET_NO_MEMORY, r.line,
+                        std::string_view(bytes + i, static_cast<std::size_t>(after - (bytes + i))));
+                    return false;
+                }
+                i = static_cast<std::size_t>(after - bytes) + 1;
+                if (end == LINE_END) {
+                    ++r.line;
+                } else if (end == COMMENT) {
+                    r.in_comment = true;
+                }
+                continue;
+            }
+        }
         if (c == PART || c == BLANK) {
             // A whole span of the target at once (in a list, its blanks too).
             std::size_t j = i + 1;

@@ -200,8 +200,12 @@ const char* const FAST_PATH_TARGETS[] = {
     // Not addresses at all.
     "10.0.0", "10.0.0.1.2", "10..0.1", ".10.0.0.1", "10.0.0.1x", "a.b.c.d", "10.0.0.-1",
     "10.0.0.1-10.0.0.3", "10.0.0.3-10.0.0.1", "10.0.0.1-", "1.1.1.1/1.1",
-    // IPv6, which the general path reads.
-    "2001:db8::1", "::ffff:10.0.0.1", "::/0", "fe80::1%eth0", "::1-10.0.0.1", "::/129"};
+    // IPv6: plain addresses the fast path reads, and every form it must
+    // leave to the general path.
+    "2001:db8::1", "::", "1::", "::1", "1:2:3:4:5:6:7:8", "ABCD:ef::12",
+    "1:2:3:4:5:6:7::", "::2:3:4:5:6:7:8", "1:2:3:4:5:6:7:8:9", "1::2:3:4:5:6:7:8", "1::2::3",
+    "12345::", ":1::", "1:", "1:::2", "::1.2.3.4", "::ffff:10.0.0.1", "::/0", "fe80::1%eth0",
+    "::1-10.0.0.1", "::/129", "[::1]", "::g", "1:2:3:4:5:6:7"};
 
 TEST(TargetReader, TheFastPathReadsAsParseTarget) {
     for (const char* target : FAST_PATH_TARGETS) {
