@@ -224,6 +224,18 @@ std::vector<ipv6_addr> sample_addresses() {
     return v;
 }
 
+// Every text vozad writes reads back to its value, on every system (the
+// C library's own texts are compared where it has them, below).
+TEST(PutIpv6, EveryTextReadsBack) {
+    for (ipv6_addr a : sample_addresses()) {
+        for (auto put : {put_ipv6, put_ipv6_expanded}) {
+            const std::string text = text6(a, put);
+            const parsed_addr6 got = parse_addr6(text);
+            ASSERT_TRUE(got.ok && got.value == a) << text;
+        }
+    }
+}
+
 #ifdef _WIN32
 WINDOWS_SKIPPED_TEST(ParseAddr6, AgreesWithInetPton,
                      "inet_pton is the socket library's, which vozad.exe does not link")
