@@ -138,12 +138,12 @@ fi
 # through the same output buffer into /dev/null, on one core. KIND slower:
 # vozad's time over the floor's.
 floor_row() {
-    local name=$1 args=$2
+    local name=$1 args=$2 target=${3:-1.6}
     local n
     # shellcheck disable=SC2086 # args is several words
     n=$($vz $args | wc -c)
     row "vozad $args >/dev/null vs memcpy floor, $name" \
-        "$one_core $vz $args >/dev/null" "$one_core $floor $n >/dev/null" slower 1.6 "-"
+        "$one_core $vz $args >/dev/null" "$one_core $floor $n >/dev/null" slower "$target" "-"
 }
 wants dot-floor && floor_row dotted "0.0.0.0/6"
 wants hex-floor && floor_row hex "-f hex 0.0.0.0 3.255.255.255"
@@ -307,11 +307,11 @@ fi
 # IPv6. The /104's text in every rendering against the floor of its bytes.
 v6=2001:db8::/104
 if wants v6-floor; then
-    floor_row "IPv6 RFC 5952" "$v6"
-    floor_row "IPv6 expanded" "--expanded $v6"
-    floor_row "IPv6 hex" "-f hex $v6"
-    floor_row "IPv6 dec" "-f dec $v6"
-    floor_row "IPv6 reverse" "--reverse $v6"
+    floor_row "IPv6 RFC 5952" "$v6" 1.5
+    floor_row "IPv6 expanded" "--expanded $v6" 1.5
+    floor_row "IPv6 hex" "-f hex $v6" 1.5
+    floor_row "IPv6 dec" "-f dec $v6" 1.5
+    floor_row "IPv6 reverse" "--reverse $v6" 1.5
 fi
 v6_bytes=$($vz $v6 | wc -c)
 if wants v6-wc; then
