@@ -54,6 +54,19 @@ bool read_dotted(std::string_view text, ipv4_addr& value) {
     return true;
 }
 
+// The address of n groups read, "::" before group gap (none for -1): the
+// groups after the gap move to the end, and the gap between is zeros.
+ipv6_addr place_groups(std::uint16_t (&groups)[8], int n, int gap) {
+    if (gap >= 0) {
+        const int after = n - gap;
+        for (int i = 0; i < after; ++i) groups[7 - i] = groups[n - 1 - i];
+        for (int i = gap; i < 8 - after; ++i) groups[i] = 0;
+    }
+    std::uint64_t half[2] = {};
+    for (int i = 0; i < 8; ++i) half[i / 4] = half[i / 4] << 16 | groups[i];
+    return {half[0], half[1]};
+}
+
 // RFC 4291's forms, as parse_addr6 states them.
 bool read_ipv6(std::string_view t, ipv6_addr& value) {
     std::uint16_t groups[8] = {};
@@ -89,15 +102,7 @@ bool read_ipv6(std::string_view t, ipv6_addr& value) {
         }
     }
     if (gap < 0 ? n != 8 : n > 7) return false;
-    if (gap >= 0) {
-        // The groups after "::" move to the end; the gap between is zeros.
-        const int after = n - gap;
-        for (int i = 0; i < after; ++i) groups[7 - i] = groups[n - 1 - i];
-        for (int i = gap; i < 8 - after; ++i) groups[i] = 0;
-    }
-    std::uint64_t half[2] = {};
-    for (int i = 0; i < 8; ++i) half[i / 4] = half[i / 4] << 16 | groups[i];
-    value = {half[0], half[1]};
+    value = place_groups(groups, n, gap);
     return true;
 }
 
@@ -187,14 +192,7 @@ const char* scan_ipv6(const char* p, const char* end, ipv6_addr& value) {
         }
     }
     if (gap < 0 ? n != 8 : n > 7) return nullptr;
-    if (gap >= 0) {
-        const int after = n - gap;
-        for (int i = 0; i < after; ++i) groups[7 - i] = groups[n - 1 - i];
-        for (int i = gap; i < 8 - after; ++i) groups[i] = 0;
-    }
-    std::uint64_t half[2] = {};
-    for (int i = 0; i < 8; ++i) half[i / 4] = half[i / 4] << 16 | groups[i];
-    value = {half[0], half[1]};
+    value = place_groups(groups, n, gap);
     return p;
 }
 

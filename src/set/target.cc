@@ -262,7 +262,32 @@ bool target_reader_feed(target_reader& r, const char* bytes, std::size_t n) {
         }
         if (c == PART && r.len == 0) {
             // Most targets are plain addresses that end inside this piece:
-            // read in place, without a copy.
+            // read in place, without a copy. Ended by a separator, which is
+            // taken with it: in a list a blank may lead on to more of the
+            // item, which the general path reads.
+            const auto ends_here = [&](const char* after) {
+                const byte_class end =
+                    after != nullptr && after < bytes + n ? class_at(after) : PART;
+                return end != PART && end != BLANK;
+            };
+            // Takes the target [bytes + i, after) that added says was added.
+            const auto took = [&](bool added, const char* after) {
+                if (!added) {
+                    r.text_line = r.line;
+                    describe(
+                        r.failure, TARGET_NO_MEMORY, r.line,
+                        std::string_view(bytes + i, static_cast<std::size_t>(after - (bytes + i))));
+                    return false;
+                }
+                const byte_class end = class_at(after);
+                i = static_cast<std::size_t>(after - bytes) + 1;
+                if (end == LINE_END) {
+                    ++r.line;
+                } else if (end == COMMENT) {
+                    r.in_comment = true;
+                }
+                return true;
+            };
             ipv4_addr v;
             const char* after = scan_plain_address(bytes + i, bytes + n, v);
             ipv4_addr last = v;
@@ -279,44 +304,15 @@ bool target_reader_feed(target_reader& r, const char* bytes, std::size_t n) {
                     after = nullptr;  // the general path says what is wrong
                 }
             }
-            // Ended by a separator, which is taken with it: in a list a blank
-            // may lead on to more of the item, which the general path reads.
-            const byte_class end = after != nullptr && after < bytes + n ? class_at(after) : PART;
-            if (end != PART && end != BLANK) {
-                if (!run_set_add(r.set->v4, v, last)) {
-                    r.text_line = r.line;
-                    describe(
-                        r.failure, TARGET_NO_MEMORY, r.line,
-                        std::string_view(bytes + i, static_cast<std::size_t>(after - (bytes + i))));
-                    return false;
-                }
-                i = static_cast<std::size_t>(after - bytes) + 1;
-                if (end == LINE_END) {
-                    ++r.line;
-                } else if (end == COMMENT) {
-                    r.in_comment = true;
-                }
+            if (ends_here(after)) {
+                if (!took(run_set_add(r.set->v4, v, last), after)) return false;
                 continue;
             }
-        }
-        if (c == PART && r.len == 0) {
-            // Plain IPv6 addresses, read in place as well.
+            // Plain IPv6 addresses likewise.
             ipv6_addr v6;
-            const char* after = scan_ipv6(bytes + i, bytes + n, v6);
-            const byte_class end = after != nullptr && after < bytes + n ? class_at(after) : PART;
-            if (end != PART && end != BLANK) {
-                if (!run_set_add(r.set->v6, v6, v6)) {
-                    describe(
-                        r.failure, TARGET_NO_MEMORY, r.line,
-                        std::string_view(bytes + i, static_cast<std::size_t>(after - (bytes + i))));
-                    return false;
-                }
-                i = static_cast<std::size_t>(after - bytes) + 1;
-                if (end == LINE_END) {
-                    ++r.line;
-                } else if (end == COMMENT) {
-                    r.in_comment = true;
-                }
+            after = scan_ipv6(bytes + i, bytes + n, v6);
+            if (ends_here(after)) {
+                if (!took(run_set_add(r.set->v6, v6, v6), after)) return false;
                 continue;
             }
         }
