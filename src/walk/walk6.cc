@@ -233,20 +233,18 @@ next6 write_decimals(writer6& w, ipv6_addr v, ipv6_addr last, std::uint32_t step
     char high[64];
     unsigned len = put_decimal(high, split.quotient);
     std::uint64_t low = split.remainder;
-    // Addresses after v in this stretch: the loop counts them down.
+    // Addresses after v in this stretch; a batch at a time, so that the
+    // loop over a batch counts in plain integers.
     u128 left = divide(last - v, step).quotient;
     for (;;) {
+        const bool final = left < u128_of(BATCH);
+        const unsigned n = final ? static_cast<unsigned>(left.lo) + 1 : BATCH;
         char* p = out_reserve(out);
-        for (unsigned k = 0; k < BATCH; ++k) {
+        for (unsigned k = 0;;) {
             std::memcpy(p, high, ROOM);
             std::memcpy(p + len, cells[low], 4);
             p += len + 4;
-            if (left == u128{}) {
-                out_commit(out, p);
-                return step_after(v, step);
-            }
-            left = left - 1;
-            v = v + step;
+            if (++k == n) break;
             low += step;
             if (low >= 1000) {
                 len = add_decimal(high, len, low / 1000);
@@ -254,6 +252,16 @@ next6 write_decimals(writer6& w, ipv6_addr v, ipv6_addr last, std::uint32_t step
             }
         }
         out_commit(out, p);
+        // v is the batch's last address.
+        v = v + std::uint64_t{n - 1} * step;
+        if (final) return step_after(v, step);
+        left = left - n;
+        v = v + step;
+        low += step;
+        if (low >= 1000) {
+            len = add_decimal(high, len, low / 1000);
+            low %= 1000;
+        }
     }
 }
 
