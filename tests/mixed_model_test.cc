@@ -179,7 +179,7 @@ TEST(MixedLists, MatchTheBruteForceModel) {
         // Every summary of both parts.
         const auto summary = [&](summary_mode mode) {
             return vozad_test::capture_output([&](out_buffer& out) {
-                summary_writer w = summary_start(mode, options.format, options.delimiter, out);
+                summary_writer w = summary_start(mode, options, out);
                 summary_feed(w, options, b.include.v4, b.omit.v4);
                 summary_feed(w, options.step, b.include.v6, b.omit.v6);
                 summary_finish(w);

@@ -67,43 +67,48 @@ ipv6_addr place_groups(std::uint16_t (&groups)[8], int n, int gap) {
     return {half[0], half[1]};
 }
 
-// RFC 4291's forms, as parse_addr6 states them.
-bool read_ipv6(std::string_view t, ipv6_addr& value) {
+// RFC 4291's forms from p, up to the first byte that is neither a hex digit
+// nor ':' (with tail, a dotted IPv4 tail runs to end): where they stop, or
+// null where what was read is no address. parse_addr6 and the reader's fast
+// path both read through here.
+const char* read_groups(const char* p, const char* end, ipv6_addr& value, bool tail) {
     std::uint16_t groups[8] = {};
     int n = 0, gap = -1;
-    std::size_t at = 0;
-    if (t.size() >= 2 && t[0] == ':' && t[1] == ':') {
+    if (end - p >= 2 && p[0] == ':' && p[1] == ':') {
         gap = 0;
-        at = 2;
+        p += 2;
     }
-    while (at < t.size()) {
-        const std::size_t start = at;
+    for (;;) {
+        const char* const start = p;
         unsigned v = 0;
-        for (unsigned d; at < t.size() && at - start < 4 && (d = hex_value(t[at])) != 0xff; ++at)
-            v = v << 4 | d;
-        if (at < t.size() && t[at] == '.') {
+        for (unsigned d; p != end && (d = hex_value(*p)) != 0xff; ++p) v = v << 4 | d;
+        if (tail && p != end && *p == '.') {
             // The last 32 bits as a dotted IPv4 address.
-            ipv4_addr tail = 0;
-            if (n > 6 || !read_dotted({t.data() + start, t.size() - start}, tail)) return false;
-            groups[n++] = static_cast<std::uint16_t>(tail >> 16);
-            groups[n++] = static_cast<std::uint16_t>(tail);
-            at = t.size();
+            ipv4_addr dotted = 0;
+            if (n > 6 || !read_dotted({start, static_cast<std::size_t>(end - start)}, dotted))
+                return nullptr;
+            groups[n++] = static_cast<std::uint16_t>(dotted >> 16);
+            groups[n++] = static_cast<std::uint16_t>(dotted);
+            p = end;
             break;
         }
-        if (at == start || n == 8) return false;
+        if (p == start) {
+            // Only right after "::", at the address's end.
+            if (gap == n && (p == end || *p != ':')) break;
+            return nullptr;
+        }
+        if (p - start > 4 || n == 8) return nullptr;  // a fifth digit, or a ninth group
         groups[n++] = static_cast<std::uint16_t>(v);
-        if (at == t.size()) break;
-        if (t[at] != ':') return false;      // a fifth digit, or anything else
-        if (++at == t.size()) return false;  // a lone ':' at the end
-        if (t[at] == ':') {
-            if (gap >= 0) return false;
+        if (p == end || *p != ':') break;
+        if (++p != end && *p == ':') {
+            if (gap >= 0) return nullptr;
             gap = n;
-            ++at;
+            ++p;
         }
     }
-    if (gap < 0 ? n != 8 : n > 7) return false;
+    if (gap < 0 ? n != 8 : n > 7) return nullptr;
     value = place_groups(groups, n, gap);
-    return true;
+    return p;
 }
 
 // The decimal text of 0 to 255, made by the compiler: an octet, or a
@@ -163,37 +168,15 @@ parsed_addr parse_addr(std::string_view text) {
 
 parsed_addr6 parse_addr6(std::string_view text) {
     ipv6_addr v;
-    if (!read_ipv6(text, v)) return {false, {}};
+    const char* end = text.data() + text.size();
+    // The longest form: six groups of four digits and a dotted tail.
+    if (text.empty() || text.size() > 45 || read_groups(text.data(), end, v, true) != end)
+        return {false, {}};
     return {true, v};
 }
 
 const char* scan_ipv6(const char* p, const char* end, ipv6_addr& value) {
-    std::uint16_t groups[8] = {};
-    int n = 0, gap = -1;
-    if (end - p >= 2 && p[0] == ':' && p[1] == ':') {
-        gap = 0;
-        p += 2;
-    }
-    for (;;) {
-        unsigned v = 0, digits = 0;
-        for (unsigned d; p != end && (d = hex_value(*p)) != 0xff; ++p, ++digits) v = v << 4 | d;
-        if (digits == 0) {
-            // Only right after "::", at the address's end.
-            if (gap == n && (p == end || *p != ':')) break;
-            return nullptr;
-        }
-        if (digits > 4 || n == 8) return nullptr;
-        groups[n++] = static_cast<std::uint16_t>(v);
-        if (p == end || *p != ':') break;
-        if (++p != end && *p == ':') {
-            if (gap >= 0) return nullptr;
-            gap = n;
-            ++p;
-        }
-    }
-    if (gap < 0 ? n != 8 : n > 7) return nullptr;
-    value = place_groups(groups, n, gap);
-    return p;
+    return read_groups(p, end, value, false);
 }
 
 bool looks_like_ipv6(std::string_view text) {

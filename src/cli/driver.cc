@@ -312,7 +312,9 @@ void write_lists(run_settings& settings, walk_options options) {
         run_set_free(settings.omit.v4);
     }
     walk_prepare(walk, options);
-    if (!share_is_whole(settings.share) || settings.skip != u128{} || settings.limited) {
+    // An explicit --limit counts even where it says 2^64 - 1 or more, which
+    // the IPv4 request cannot tell from none.
+    if (!share_is_whole(settings.share) || settings.limited) {
         const bool done =
             ipv6 ? write_share(settings.share, settings.skip, settings.limit, settings.summary,
                                walk, settings.include, settings.omit, out)
@@ -321,9 +323,7 @@ void write_lists(run_settings& settings, walk_options options) {
         return;
     }
     if (settings.summary >= 0) {
-        summary_writer w = summary_start(static_cast<summary_mode>(settings.summary),
-                                         options.format, options.delimiter, out);
-        w.expanded = options.expanded;
+        summary_writer w = summary_start(static_cast<summary_mode>(settings.summary), options, out);
         summary_feed(w, options, include, omit);
         summary_feed(w, options.step, settings.include.v6, settings.omit.v6);
         summary_finish(w);

@@ -8,9 +8,8 @@ namespace vozad {
 namespace {
 
 constexpr std::size_t INLINE_RUNS = 4;
-// Merge once this many runs wait, or half the merged ones if that is more:
-// what waits never outgrows the merged set by much.
-constexpr std::size_t MIN_PENDING = 65536;
+// Merge once RUN_SET_MIN_PENDING runs wait, or a share of the merged ones if
+// that is more: what waits never outgrows the merged set by much.
 // How large what waits may grow against the merged runs: half as many for
 // IPv4 (at the peak about 16 bytes a merged run: the runs, what waits and
 // the sort's other half of it), a quarter for IPv6, whose runs cost four
@@ -158,9 +157,7 @@ void sort_pending(run_set6& set, std::size_t m, std::size_t p) {
 
 template <typename Set>
 bool add(Set& set, decltype(Set::run::first) first, decltype(Set::run::first) last) {
-    const std::size_t pending = set.count - set.merged;
-    if (pending >= MIN_PENDING && pending >= set.merged / pending_share(set) && !run_set_merge(set))
-        return false;
+    if (set.count - set.merged >= set.merge_at && !run_set_merge(set)) return false;
     if (!reserve(set, set.count + 1)) return false;
     set.runs[set.count++] = {first, last};
     return true;
@@ -195,7 +192,7 @@ bool merge(Set& set) {
     }
     set.merged = set.count = out + 1;
     const std::size_t share = set.merged / pending_share(set);
-    set.merge_at = share > MIN_PENDING ? share : MIN_PENDING;
+    set.merge_at = share > RUN_SET_MIN_PENDING ? share : RUN_SET_MIN_PENDING;
     return true;
 }
 
@@ -205,7 +202,7 @@ void free_runs(Set& set) {
     if (set.scratch != set.inline_scratch) std::free(set.scratch);
     set.runs = set.scratch = nullptr;
     set.merged = set.count = set.capacity = set.scratch_capacity = 0;
-    set.merge_at = MIN_PENDING;
+    set.merge_at = RUN_SET_MIN_PENDING;
 }
 
 }  // namespace

@@ -13,6 +13,9 @@
 
 namespace vozad {
 
+// What may wait unmerged at the least, however few runs are merged.
+inline constexpr std::size_t RUN_SET_MIN_PENDING = 65536;
+
 template <typename Addr>
 struct basic_run {
     Addr first;
@@ -33,7 +36,7 @@ struct basic_run_set {
     std::size_t capacity = 0;
     run* scratch = nullptr;  // the sort's other half
     std::size_t scratch_capacity = 0;
-    std::size_t merge_at = 65536;  // what may wait before the next add merges
+    std::size_t merge_at = RUN_SET_MIN_PENDING;  // what may wait before the next add merges
     // A few runs in place, so a set of operands alone needs no allocation.
     run inline_runs[4];
     run inline_scratch[4];

@@ -78,7 +78,7 @@ address_writer writer_for(const walk_options& options) {
 }
 
 void write_count(std::uint64_t m, const walk_options& options, out_buffer& out) {
-    summary_writer w = summary_start(SUMMARY_COUNT, options.format, options.delimiter, out);
+    summary_writer w = summary_start(SUMMARY_COUNT, options, out);
     w.count = m;
     summary_finish(w);
 }
@@ -107,8 +107,7 @@ void write_known(const share_request& request, int summary, walk_state& state,
         return;
     }
     if (summary >= 0) {  // ordered: ascending addresses
-        summary_writer w = summary_start(static_cast<summary_mode>(summary), options.format,
-                                         options.delimiter, out);
+        summary_writer w = summary_start(static_cast<summary_mode>(summary), options, out);
         for (std::uint64_t j = 0; j < m; ++j) {
             const ipv4_addr v = address_at(list, first + j * stride);
             summary_add(w, v, v);
@@ -149,9 +148,8 @@ void write_walked(const share_request& request, int summary, const walk_state& s
     const exclude_lookup* lookup = options.exclude != nullptr ? &state.lookup : nullptr;
     const std::uint64_t k = request.shard_k - 1, stride = request.shard_n;
     std::uint64_t position = 0, taken = 0;
-    summary_writer w =
-        summary_start(summary >= 0 ? static_cast<summary_mode>(summary) : SUMMARY_COUNT,
-                      options.format, options.delimiter, out);
+    summary_writer w = summary_start(
+        summary >= 0 ? static_cast<summary_mode>(summary) : SUMMARY_COUNT, options, out);
     const address_writer put = writer_for(options);
     if (request.limit == 0) {
         if (summary >= 0) summary_finish(w);
@@ -242,7 +240,7 @@ bool write_share(const share_request& request, u128 skip, u128 limit, int summar
     const walk_options& options = state.options;
     const std::uint64_t k = request.shard_k - 1, stride = request.shard_n;
     // The IPv4 part: n4 positions, of which in_shard4 in the shard, taken4 taken.
-    summary_writer sizes = summary_start(SUMMARY_COUNT, options.format, options.delimiter, out);
+    summary_writer sizes = summary_start(SUMMARY_COUNT, options, out);
     summary_feed(sizes, options, include.v4, omit.v4);
     summary_feed(sizes, options.step, include.v6, omit.v6);
     const std::uint64_t n4 = sizes.count;
@@ -284,9 +282,7 @@ bool write_share(const share_request& request, u128 skip, u128 limit, int summar
         const ipv6_addr from = address_at6(include.v6, omit.v6, options.step, start6);
         const ipv6_addr to = address_at6(include.v6, omit.v6, options.step, start6 + m6 - 1);
         if (summary >= 0) {
-            summary_writer w = summary_start(static_cast<summary_mode>(summary), options.format,
-                                             options.delimiter, out);
-            w.expanded = options.expanded;
+            summary_writer w = summary_start(static_cast<summary_mode>(summary), options, out);
             summary_feed(w, options.step, include.v6, omit.v6, from, to);
             summary_finish(w);
         } else {
@@ -294,10 +290,8 @@ bool write_share(const share_request& request, u128 skip, u128 limit, int summar
         }
         return true;
     }
-    summary_writer w =
-        summary_start(summary >= 0 ? static_cast<summary_mode>(summary) : SUMMARY_COUNT,
-                      options.format, options.delimiter, out);
-    w.expanded = options.expanded;
+    summary_writer w = summary_start(
+        summary >= 0 ? static_cast<summary_mode>(summary) : SUMMARY_COUNT, options, out);
     const text_style style = style_of(options);
     visit_positions6(include.v6, omit.v6, options.step, start6, stride, m6, [&](ipv6_addr v) {
         if (summary >= 0) {

@@ -46,12 +46,11 @@ constexpr ipv6_addr top_of(ipv6_addr) {
 
 template <typename Addr>
 void write_item(summary_writer& w, Addr a, char between, Addr b, unsigned prefix) {
-    const text_style style{w.format, w.expanded, false};
     char* p = out_reserve(*w.out);
-    p += render_address(p, a, style);
+    p += render_address(p, a, w.style);
     *p++ = between;
     if (between == '-')
-        p += render_address(p, b, style);
+        p += render_address(p, b, w.style);
     else
         p += put_octet(p, prefix);
     *p++ = w.delimiter;
@@ -109,12 +108,11 @@ void add_progression(summary_writer& w, ipv4_addr a, std::uint64_t n, std::uint6
 
 }  // namespace
 
-summary_writer summary_start(summary_mode mode, addr_format format, char delimiter,
-                             out_buffer& out) {
+summary_writer summary_start(summary_mode mode, const walk_options& options, out_buffer& out) {
     summary_writer w;
     w.mode = mode;
-    w.format = format;
-    w.delimiter = delimiter;
+    w.style = {options.format, options.expanded, false};
+    w.delimiter = options.delimiter;
     w.out = &out;
     return w;
 }
@@ -175,7 +173,7 @@ octet_runs kept_octets(const exclude_lookup& lookup) {
 
 void write_summary(summary_mode mode, const walk_options& options, const run_set& include,
                    const run_set& omit, out_buffer& out, ipv4_addr from, ipv4_addr to) {
-    summary_writer sink = summary_start(mode, options.format, options.delimiter, out);
+    summary_writer sink = summary_start(mode, options, out);
     summary_feed(sink, options, include, omit, from, to);
     summary_finish(sink);
 }

@@ -33,19 +33,18 @@ struct summary_run {
 // A summary of addresses handed to it in ascending order.
 struct summary_writer {
     summary_mode mode = SUMMARY_COUNT;
-    addr_format format = FMT_DOT;
+    text_style style;  // the addresses' rendering (summaries take no reverse names)
     char delimiter = '\n';
     out_buffer* out = nullptr;
     std::uint64_t count = 0;
     summary_run<ipv4_addr> run4;
     // The IPv6 part, which follows the IPv4 one.
-    bool expanded = false;  // IPv6 bases as eight groups of four digits
     address_count count6;
     summary_run<ipv6_addr> run6;
 };
 
-summary_writer summary_start(summary_mode mode, addr_format format, char delimiter,
-                             out_buffer& out);
+// A writer for mode in the rendering and delimiter of options.
+summary_writer summary_start(summary_mode mode, const walk_options& options, out_buffer& out);
 // Adds [a, b]; a is past everything added before.
 void summary_add(summary_writer& w, ipv4_addr a, ipv4_addr b);
 // Adds an IPv6 run [a, b]; a is past everything added before, and no IPv4

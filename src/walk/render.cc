@@ -2,8 +2,9 @@
 
 namespace vozad {
 
-unsigned render_address(char* p, ipv4_addr v, addr_format format) {
-    switch (format) {  // no default: a new rendering without its case does not compile
+unsigned render_address(char* p, ipv4_addr v, const text_style& style) {
+    if (style.reverse) return put_reverse_ipv4(p, v);
+    switch (style.format) {  // no default: a new rendering without its case does not compile
         case FMT_HEX:
             return put_hex(p, std::uint64_t{v});
         case FMT_DEC:
@@ -13,11 +14,6 @@ unsigned render_address(char* p, ipv4_addr v, addr_format format) {
             break;
     }
     return put_dotted(p, v);
-}
-
-unsigned render_address(char* p, ipv4_addr v, const text_style& style) {
-    if (style.reverse) return put_reverse_ipv4(p, v);
-    return render_address(p, v, style.format);
 }
 
 unsigned render_address(char* p, ipv6_addr v, const text_style& style) {

@@ -15,7 +15,6 @@ struct text_style {
 
 // Writes v as the list renders it (no delimiter); returns its length, at most
 // ADDR_TEXT_MAX.
-unsigned render_address(char* p, ipv4_addr v, addr_format format);
 unsigned render_address(char* p, ipv4_addr v, const text_style& style);
 // IPv6: RFC 5952 text, or expanded; -f hex and dec give the 128-bit value.
 unsigned render_address(char* p, ipv6_addr v, const text_style& style);

@@ -44,6 +44,28 @@ unsigned add_decimal(char* dec, unsigned len, std::uint64_t d) {
     return len + n;
 }
 
+// The text after the head of last group g, at t (8 bytes of room): for
+// reverse names its four nibbles and their dots (8 bytes, the delimiter
+// follows the head), otherwise its digits and the delimiter, padded to four
+// digits where the head is (expanded text, hex). Returns its length.
+unsigned put_group_text(const text_style& style, char delimiter, unsigned g, char* t) {
+    unsigned n = 0;
+    if (style.reverse) {
+        for (unsigned shift = 0; shift < 16; shift += 4) {
+            t[n++] = HEX[(g >> shift) & 15];
+            t[n++] = '.';
+        }
+        return n;
+    }
+    if (style.format == FMT_HEX || style.expanded) {
+        for (int shift = 12; shift >= 0; shift -= 4) t[n++] = HEX[(g >> shift) & 15];
+    } else {
+        n = put_group(t, g);
+    }
+    t[n++] = delimiter;
+    return n;
+}
+
 struct writer6 {
     text_style style;
     char delimiter;
@@ -52,13 +74,13 @@ struct writer6 {
     char head[HEAD_ROOM];
     unsigned head_len = 0;
 
-    // Where the text is one whole put, not a head and a group: the
-    // decimal value (which write_decimals writes faster), the mapped ::ffff:a.b.c.d, and a zero
-    // last group, whose "::" may reach back into the head.
+    // Where the text is one whole put, not a head and a group: -f hex in the
+    // chunk holding 0, which has no head to pad after, and in RFC 5952 text
+    // the mapped ::ffff:a.b.c.d and a zero last group, whose "::" may reach
+    // back into the head. (-f dec goes by write_decimals.)
     bool whole(ipv6_addr v) const {
-        if (style.reverse) return false;
-        if (style.format == FMT_DEC) return true;
-        if (style.format == FMT_HEX || style.expanded) return false;
+        if (style.reverse || style.expanded) return false;
+        if (style.format == FMT_HEX) return (v >> 16) == u128{};
         return (v.lo & 0xffffu) == 0 || (v.hi == 0 && v.lo >> 32 == 0xffffu);
     }
 
@@ -73,8 +95,7 @@ struct writer6 {
             head_len = put_reverse_ipv6(text, top) - 8;
             from = 8;
         } else if (style.format == FMT_HEX) {
-            const ipv6_addr chunk = top >> 16;
-            head_len = chunk == u128{} ? 0 : put_hex(text, chunk);
+            head_len = put_hex(text, top >> 16);
         } else if (style.expanded) {
             head_len = put_ipv6_expanded(text, top) - 4;
         } else {
@@ -84,6 +105,7 @@ struct writer6 {
         std::memcpy(head, text + from, head_len);
     }
 
+    // One address and its delimiter, at most ADDR_TEXT_MAX + 1 bytes.
     char* put(char* p, ipv6_addr v) {
         if (whole(v)) {
             p += render_address(p, v, style);
@@ -92,36 +114,24 @@ struct writer6 {
         }
         if (!head_valid || (v & ~u128_of(0xffff)) != head_of) make_head(v);
         const auto g = static_cast<unsigned>(v.lo & 0xffffu);
+        char t[8];
+        const unsigned n = put_group_text(style, delimiter, g, t);
         if (style.reverse) {
-            for (unsigned shift = 0; shift < 16; shift += 4) {
-                *p++ = HEX[(g >> shift) & 15];
-                *p++ = '.';
-            }
-            std::memcpy(p, head, head_len);
-            p += head_len;
-        } else {
-            std::memcpy(p, head, HEAD_ROOM);
-            p += head_len;
-            if ((head_len == 0 && style.format == FMT_HEX) ||
-                (style.format != FMT_HEX && !style.expanded)) {
-                p += put_group(p, g);
-            } else {
-                const char t[4] = {HEX[g >> 12], HEX[(g >> 8) & 15], HEX[(g >> 4) & 15],
-                                   HEX[g & 15]};
-                std::memcpy(p, t, 4);
-                p += 4;
-            }
+            std::memcpy(p, t, n);
+            std::memcpy(p + n, head, head_len);
+            p += n + head_len;
+            *p++ = delimiter;
+            return p;
         }
-        *p++ = delimiter;
-        return p;
+        std::memcpy(p, head, head_len);
+        std::memcpy(p + head_len, t, n);
+        return p + head_len + n;
     }
 };
 
-// The text after the head for every last group, delimiter included (the
-// group's digits, or for reverse names its four nibbles and their dots),
-// made once per run for the style; 8 bytes a group so that one copy moves it,
-// its length in the last (at most 5 bytes of text but in reverse names,
-// which are 8 long).
+// Every last group's text (put_group_text), made once per run for the style;
+// 8 bytes a group so that one copy moves it, its length in the last (at most
+// 5 bytes of text but in reverse names, which are 8 long).
 struct group_texts {
     bool made = false;
     char text[65536][8];
@@ -131,33 +141,9 @@ group_texts groups;
 void make_group_texts(const writer6& w) {
     groups.made = true;
     for (unsigned g = 0; g < 65536; ++g) {
-        char* t = groups.text[g];
-        unsigned n = 0;
-        if (w.style.reverse) {
-            for (unsigned shift = 0; shift < 16; shift += 4) {
-                t[n++] = HEX[(g >> shift) & 15];
-                t[n++] = '.';
-            }
-        } else if (w.style.format == FMT_HEX || w.style.expanded) {
-            for (int shift = 12; shift >= 0; shift -= 4) t[n++] = HEX[(g >> shift) & 15];
-            t[n++] = w.delimiter;
-        } else {
-            n = put_group(t, g);
-            t[n++] = w.delimiter;
-        }
-        if (!w.style.reverse) t[7] = static_cast<char>(n);
+        const unsigned n = put_group_text(w.style, w.delimiter, g, groups.text[g]);
+        if (!w.style.reverse) groups.text[g][7] = static_cast<char>(n);
     }
-}
-
-// Where a chunk (the addresses that share their top 112 bits) may take the
-// table: not -f dec, not the dotted mapped block, and in the chunk holding
-// 0 not -f hex, whose digits there have no head to pad after.
-bool table_fits(const writer6& w, ipv6_addr top) {
-    if (w.style.reverse) return true;
-    if (w.style.format == FMT_DEC) return false;
-    if (w.style.format == FMT_HEX) return (top >> 16) != u128{};
-    if (w.style.expanded) return true;
-    return !(top.hi == 0 && top.lo >> 32 == 0xffffu);
 }
 
 // A chunk's addresses from group g to g_end, step apart, each its head and
@@ -286,8 +272,9 @@ void walk_set6(const walk_options& options, const run_set6& include, const run_s
                 const std::uint64_t g = v.lo & 0xffffu;
                 const std::uint64_t g_end =
                     (last & ~u128_of(0xffff)) == top ? last.lo & 0xffffu : 0xffffu;
-                const bool rfc = w.style.format != FMT_HEX && !w.style.expanded && !w.style.reverse;
-                if (g_end - g >= TABLE_AFTER && table_fits(w, top) && !(rfc && g == 0)) {
+                // The table serves a chunk from an address that is no whole put
+                // on; past the start, only the mapped block has whole puts.
+                if (g_end - g >= TABLE_AFTER && !w.whole(v) && !w.whole(top | u128_of(1))) {
                     if (!groups.made) make_group_texts(w);
                     if (!w.head_valid || w.head_of != top) w.make_head(v);
                     const std::uint64_t past = write_chunk(w, g, g_end, step, out);
