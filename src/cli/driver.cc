@@ -302,7 +302,6 @@ void write_lists(run_settings& settings, walk_options options) {
     const run_set& omit = settings.omit.v4;
     if (settings.cidr_output) return write_covers(settings, options);
     const bool ipv6 = any_ipv6(settings);
-    if (settings.share.shuffle && ipv6) fail(MSG_SHUFFLE_IPV6);
     // A shuffle's positions at a step above 1 are known only where nothing
     // is left out; excludes that leave nothing out are no excludes.
     if (settings.share.shuffle && options.step > 1 &&

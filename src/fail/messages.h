@@ -40,7 +40,6 @@ inline constexpr char MSG_BAD_FAMILY[] = "not 4 or 6:";
 // "OPTION TEXT" (fail_option).
 inline constexpr char MSG_NEEDS_SHUFFLE[] = "needs --shuffle";
 inline constexpr char MSG_NEEDS_SEED[] = "needs --seed with --shuffle";
-inline constexpr char MSG_SHUFFLE_IPV6[] = "--shuffle takes IPv4 lists only";
 inline constexpr char MSG_SHUFFLE_STEP[] = "--shuffle with -i above 1 cannot leave anything out";
 // "A and B cannot be used together" (fail_pair).
 inline constexpr char MSG_TOGETHER[] = "cannot be used together";
@@ -81,7 +80,6 @@ inline constexpr message_row ALL_MESSAGES[] = {
     {MSG_BAD_FAMILY, "vozad: WHERE: not 4 or 6: 'TEXT'"},
     {MSG_NEEDS_SHUFFLE, "vozad: OPTION needs --shuffle"},
     {MSG_NEEDS_SEED, "vozad: OPTION needs --seed with --shuffle"},
-    {MSG_SHUFFLE_IPV6, "vozad: --shuffle takes IPv4 lists only"},
     {MSG_SHUFFLE_STEP, "vozad: --shuffle with -i above 1 cannot leave anything out"},
     {MSG_BAD_OFFSET, "CIDR offsets are between 0 and 32"},
     {MSG_BAD_OFFSET6, "CIDR offsets are between 0 and 128"},

@@ -181,4 +181,66 @@ void free_position_list(position_list& l) {
     l.n = 0;
 }
 
+bool build_position_list(position_list6& l, const run_set6& include, const run_set6& omit,
+                         std::uint32_t step) {
+    l.step = step;
+    // An excluded run splits an included one at most once.
+    const std::size_t most = include.merged + omit.merged + 1;
+    l.starts = static_cast<run_start6*>(std::malloc(most * sizeof(run_start6)));
+    if (l.starts == nullptr) return false;
+    l.count = 0;
+    l.n = {};
+    walk_stretches6(include, omit, step, [&](ipv6_addr v, ipv6_addr last) {
+        const u128 after = divide(last - v, step).quotient;  // positions after v's
+        l.starts[l.count++] = {l.n.low, v};
+        count_add(l.n, after + 1);
+        if (after + 1 == u128{}) ++l.n.over;  // the whole space at step 1
+        return step_after(v + multiply_add(after, step, 0).value, step);
+    });
+    std::size_t buckets = 1;
+    unsigned buckets_log = 0;
+    while (buckets * 2 <= l.count) {
+        buckets *= 2;
+        ++buckets_log;
+    }
+    l.index = static_cast<std::uint32_t*>(std::malloc(buckets * sizeof(std::uint32_t)));
+    if (l.index == nullptr) return false;
+    const unsigned width = l.n.over != 0 ? 128 : bit_width(l.n.low - 1);
+    l.shift = width > buckets_log ? width - buckets_log : 0;
+    std::size_t i = 0;
+    for (std::size_t b = 0; b < buckets; ++b) {
+        const u128 q = u128_of(b) << l.shift;
+        while (i + 1 < l.count && l.starts[i + 1].before <= q) ++i;
+        l.index[b] = static_cast<std::uint32_t>(i);
+    }
+    return true;
+}
+
+void addresses_at(const position_list6& l, const u128* at, std::size_t n, ipv6_addr* out) {
+    constexpr std::size_t MOST = 64;
+    std::uint32_t from[MOST];
+    for (std::size_t done = 0; done < n; done += MOST) {
+        const std::size_t c = n - done < MOST ? n - done : MOST;
+        for (std::size_t t = 0; t < c; ++t)
+            __builtin_prefetch(&l.index[(at[done + t] >> l.shift).lo]);
+        for (std::size_t t = 0; t < c; ++t) {
+            from[t] = l.index[(at[done + t] >> l.shift).lo];
+            __builtin_prefetch(&l.starts[from[t]]);
+        }
+        for (std::size_t t = 0; t < c; ++t) {
+            const u128 q = at[done + t];
+            std::size_t i = from[t];  // then the last stretch with before <= q
+            while (i + 1 < l.count && l.starts[i + 1].before <= q) ++i;
+            out[done + t] =
+                l.starts[i].base + multiply_add(q - l.starts[i].before, l.step, 0).value;
+        }
+    }
+}
+
+void free_position_list(position_list6& l) {
+    std::free(l.starts);
+    std::free(l.index);
+    l = position_list6{};
+}
+
 }  // namespace vozad

@@ -67,4 +67,32 @@ void addresses_at(const position_list& list, const std::uint64_t* at, std::size_
 
 void free_position_list(position_list& list);
 
+// The IPv6 list's addresses by position: the stretches of its walk (the
+// included runs less the excluded ones, each stepped from where the walk
+// enters it; -e never leaves IPv6 out), so any step and any excludes.
+struct run_start6 {
+    u128 before;
+    ipv6_addr base;
+};
+
+struct position_list6 {
+    address_count n;  // addresses in the list, up to 2^128
+    std::uint32_t step = 1;
+    run_start6* starts = nullptr;  // one a stretch, ascending
+    std::size_t count = 0;
+    std::uint32_t* index = nullptr;  // as position_list's
+    unsigned shift = 0;
+};
+
+// Builds the positions of the list walk_set6 writes for these sets (both
+// merged) at step. False when memory ran out.
+[[nodiscard]] bool build_position_list(position_list6& list, const run_set6& include,
+                                       const run_set6& omit, std::uint32_t step);
+
+// The addresses at positions at[0, n) (each below list.n), into out, the
+// lookups' memory asked for ahead, in constant expected time each.
+void addresses_at(const position_list6& list, const u128* at, std::size_t n, ipv6_addr* out);
+
+void free_position_list(position_list6& list);
+
 }  // namespace vozad

@@ -4,6 +4,7 @@
 
 #include "order/permutation.h"
 #include "order/position_list.h"
+#include "order/wide_permutation.h"
 #include "set/stretches.h"
 #include "summary/summary.h"
 #include "walk/set_walk.h"
@@ -12,7 +13,8 @@ namespace vozad {
 
 namespace {
 
-position_list positions;  // the list's, for the share being written
+position_list positions;    // the list's, for the share being written
+position_list6 positions6;  // its IPv6 part's
 
 constexpr std::size_t BATCH = 64;                        // positions permuted side by side
 constexpr std::size_t ADDRESS_TEXT = ADDR_TEXT_MAX + 1;  // the longest name and its delimiter
@@ -232,6 +234,81 @@ u128_product product_of(u128 a, std::uint64_t d) {
     return multiply_add(a, static_cast<std::uint32_t>(d), 0);
 }
 
+// The shuffled share of a list with an IPv6 part: m positions of the
+// order, the j-th at order index first + j * stride, each the IPv4 part's
+// position p where p < n4, else the IPv6 part's p - n4. Lists of at most
+// 2^32 positions take the narrow network, larger ones the wide one.
+bool write_shuffled(const share_request& request, address_count n, std::uint64_t n4,
+                    address_count first, u128 m, const walk_state& state, const target_set& include,
+                    const target_set& omit, out_buffer& out) {
+    const walk_options& options = state.options;
+    const bool built =
+        build_position_list(positions, include.v4, omit.v4, options.step, options.exclude) &&
+        build_position_list(positions6, include.v6, omit.v6, options.step);
+    if (built) {
+        const std::uint64_t stride = request.shard_n;
+        const bool narrow = n.over == 0 && n.low <= u128_of(std::uint64_t{1} << 32);
+        const permutation order = make_permutation(narrow ? n.low.lo : 1, request.seed);
+        const wide_permutation wide_order =
+            make_wide_permutation(narrow ? address_count{u128_of(1), 0} : n, request.seed);
+        const address_writer put = writer_for(options);
+        scattered_start6(options, m.hi != 0 ? UINT64_MAX : m.lo);
+        // An IPv6 block or range alone: the address is arithmetic.
+        const bool one_run6 = n4 == 0 && positions6.count == 1;
+        const ipv6_addr base6 = positions6.count > 0 ? positions6.starts[0].base : ipv6_addr{};
+        const std::uint32_t step = options.step;
+        address_count next = first;  // the wide order's next index
+        std::uint64_t at[BATCH];
+        address_count wide_at[BATCH];
+        std::uint64_t four[BATCH];
+        u128 six[BATCH];
+        ipv4_addr found4[BATCH];
+        ipv6_addr found6[BATCH];
+        bool is_six[BATCH];
+        for (u128 done; done < m;) {
+            const std::size_t c =
+                m - done < u128_of(BATCH) ? static_cast<std::size_t>((m - done).lo) : BATCH;
+            char* p = out_reserve(out);
+            if (narrow) {
+                permute_batch(order, first.low.lo + done.lo * stride, stride, c, at);
+                if (one_run6) {
+                    for (std::size_t t = 0; t < c; ++t)
+                        found6[t] =
+                            base6 + (step == 1 ? u128_of(at[t])
+                                               : multiply_add(u128_of(at[t]), step, 0).value);
+                    out_commit(out, scattered_put6(p, found6, c));
+                    done = done + c;
+                    continue;
+                }
+                for (std::size_t t = 0; t < c; ++t) wide_at[t] = {u128_of(at[t]), 0};
+            } else {
+                for (std::size_t t = 0; t < c; ++t) {
+                    wide_at[t] = permute(wide_order, next);
+                    next = position_plus(next, u128_of(stride));
+                }
+            }
+            std::size_t c4 = 0, c6 = 0;
+            for (std::size_t t = 0; t < c; ++t) {
+                const address_count& q = wide_at[t];
+                is_six[t] = q.over != 0 || q.low >= u128_of(n4);
+                if (is_six[t])
+                    six[c6++] = q.low - n4;  // below 2^128 whatever the borrow
+                else
+                    four[c4++] = q.low.lo;
+            }
+            addresses_at(positions, four, c4, found4);
+            addresses_at(positions6, six, c6, found6);
+            for (std::size_t t = 0, i4 = 0, i6 = 0; t < c; ++t)
+                p = is_six[t] ? scattered_put6(p, &found6[i6++], 1) : put.put(p, found4[i4++]);
+            out_commit(out, p);
+            done = done + c;
+        }
+    }
+    free_position_list(positions);
+    free_position_list(positions6);
+    return built;
+}
+
 }  // namespace
 
 bool write_share(const share_request& request, u128 skip, u128 limit, int summary,
@@ -269,6 +346,17 @@ bool write_share(const share_request& request, u128 skip, u128 limit, int summar
         *p++ = options.delimiter;
         out_commit(out, p);
         return true;
+    }
+    if (request.shuffle) {
+        const u128 m = u128_of(taken4) + m6;
+        if (m == u128{}) return true;
+        // The first index: k + skip * stride, below n since the share has one.
+        const u128_product skipped_all = product_of(skip, stride);
+        const address_count first =
+            position_plus({skipped_all.value, skipped_all.carry}, u128_of(k));
+        address_count n = n6;
+        count_add(n, u128_of(n4));
+        return write_shuffled(request, n, n4, first, m, state, include, omit, out);
     }
     if (taken4 > 0) {
         share_request four = request;

@@ -251,7 +251,98 @@ next6 write_decimals(writer6& w, ipv6_addr v, ipv6_addr last, std::uint32_t step
     }
 }
 
+// The scattered writer's heads: one slot for each of 1024 /112s by their
+// low bits, enough that a /104's addresses always find theirs. An empty
+// slot's top has a low bit set, which no /112's has.
+constexpr unsigned HEADS = 1024;
+constexpr ipv6_addr NO_TOP{0, 1};
+struct cached_head {
+    ipv6_addr top = NO_TOP;
+    unsigned len = 0;
+    char text[HEAD_ROOM];
+};
+struct scattered_state {
+    writer6 w;
+    bool numeric_whole = false;  // -f dec: each address one whole put
+    bool table = false;          // the group table is made
+    cached_head heads[HEADS];
+};
+scattered_state scattered;
+
+// Whether v is a whole put: only a zero last group or a zero top half can be.
+inline bool scattered_whole(ipv6_addr v) {
+    return scattered.numeric_whole ||
+           (((v.lo & 0xffffu) == 0 || v.hi == 0) && scattered.w.whole(v));
+}
+
+inline char* put_whole(char* p, ipv6_addr v) {
+    p += render_address(p, v, scattered.w.style);
+    *p++ = scattered.w.delimiter;
+    return p;
+}
+
+inline const cached_head& head_for(ipv6_addr v) {
+    const ipv6_addr top = v & ~u128_of(0xffff);
+    cached_head& h = scattered.heads[(v.lo >> 16) & (HEADS - 1)];
+    if (h.top != top) [[unlikely]] {
+        scattered.w.make_head(v);
+        h.top = top;
+        h.len = scattered.w.head_len;
+        std::memcpy(h.text, scattered.w.head, HEAD_ROOM);
+    }
+    return h;
+}
+
+template <bool REVERSE>
+char* put_scattered(char* p, const ipv6_addr* v, std::size_t n) {
+    const char delimiter = scattered.w.delimiter;
+    for (std::size_t t = 0; t < n; ++t) {
+        if (scattered_whole(v[t])) [[unlikely]] {
+            p = put_whole(p, v[t]);
+            continue;
+        }
+        const cached_head& h = head_for(v[t]);
+        const char* group = groups.text[v[t].lo & 0xffffu];
+        if (REVERSE) {
+            std::memcpy(p, group, 8);
+            std::memcpy(p + 8, h.text, HEAD_ROOM);
+            p += 8 + h.len;
+            *p++ = delimiter;
+        } else {
+            // 48 bytes hold any head but a reverse name's (35 at most).
+            std::memcpy(p, h.text, 48);
+            std::memcpy(p + h.len, group, 8);
+            p += h.len + static_cast<unsigned char>(group[7]);
+        }
+    }
+    return p;
+}
+
 }  // namespace
+
+void scattered_start6(const walk_options& options, std::uint64_t expected) {
+    scattered.w = writer6{};
+    scattered.w.style = style_of(options);
+    scattered.w.delimiter = options.delimiter;
+    scattered.numeric_whole = scattered.w.style.format == FMT_DEC && !scattered.w.style.reverse;
+    for (cached_head& h : scattered.heads) h.top = NO_TOP;
+    // A few addresses are not worth the table.
+    scattered.table = !scattered.numeric_whole && expected >= 4096;
+    if (scattered.table) make_group_texts(scattered.w);
+}
+
+char* scattered_put6(char* p, const ipv6_addr* v, std::size_t n) {
+    if (scattered.numeric_whole) {
+        for (std::size_t t = 0; t < n; ++t) p = put_whole(p, v[t]);
+        return p;
+    }
+    if (!scattered.table) {
+        for (std::size_t t = 0; t < n; ++t)
+            p = scattered_whole(v[t]) ? put_whole(p, v[t]) : scattered.w.put(p, v[t]);
+        return p;
+    }
+    return scattered.w.style.reverse ? put_scattered<true>(p, v, n) : put_scattered<false>(p, v, n);
+}
 
 void walk_set6(const walk_options& options, const run_set6& include, const run_set6& omit,
                out_buffer& out, ipv6_addr from, ipv6_addr to) {
