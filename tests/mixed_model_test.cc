@@ -1,7 +1,8 @@
 // Lists of both families held to a brute-force model: an IPv4 /16 (the
 // address-by-address model of set_model) beside an IPv6 /112 at the bottom,
 // the middle or the top of the space, walked one flag at a time by the rule
-// as it is written. Lists, steps, -e, every summary and ordered shares.
+// as it is written. Lists, steps, -e, every summary, ordered and shuffled
+// shares, and the IPv6 positions.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +11,8 @@
 #include <vector>
 
 #include "capture.h"
+#include "order/position_list.h"
+#include "order_model.h"
 #include "set/stretches.h"
 #include "set_model.h"
 #include "share/share.h"
@@ -228,6 +231,64 @@ TEST(MixedLists, MatchTheBruteForceModel) {
         ASSERT_EQ(share(-1), share_want)
             << share_label << vozad_test::first_difference(share(-1), share_want);
         EXPECT_EQ(share(SUMMARY_COUNT), std::to_string(taken) + options.delimiter) << share_label;
+
+        // Every IPv6 position names the model's address there, asked for in
+        // any order and in batches of any size.
+        static position_list6 positions6;
+        ASSERT_TRUE(build_position_list(positions6, b.include.v6, b.omit.v6, options.step));
+        ASSERT_TRUE(positions6.n.over == 0 && positions6.n.low == u128_of(list6.size())) << label;
+        std::vector<u128> at(list6.size());
+        for (std::size_t q = 0; q < at.size(); ++q) at[q] = u128_of(q);
+        std::shuffle(at.begin(), at.end(), rng);
+        std::vector<ipv6_addr> found(at.size());
+        for (std::size_t done = 0; done < at.size();) {
+            const std::size_t n = std::min<std::size_t>(1 + rng() % 100, at.size() - done);
+            addresses_at(positions6, at.data() + done, n, found.data() + done);
+            done += n;
+        }
+        for (std::size_t t = 0; t < at.size(); ++t)
+            ASSERT_EQ(found[t], list6[static_cast<std::size_t>(at[t].lo)]) << label;
+        free_position_list(positions6);
+
+        // The shuffled share: the described network's order over the whole
+        // list, IPv4 first, where the IPv4 positions are known.
+        if (!positions_known(options.step, options.exclude, b.omit.v4)) continue;
+        request.shuffle = true;
+        request.seed = rng();
+        const vozad_test::order_model order =
+            vozad_test::make_order_model(all.size(), request.seed);
+        std::string shuffled_want;
+        in_shard = 0;
+        taken = 0;
+        for (std::size_t i = static_cast<std::size_t>(request.shard_k - 1); i < all.size();
+             i += static_cast<std::size_t>(request.shard_n)) {
+            if (in_shard++ < skip.lo) continue;
+            if (u128_of(taken) >= limit) break;
+            shuffled_want += all[static_cast<std::size_t>(vozad_test::model_position(order, i))];
+            ++taken;
+        }
+        ASSERT_EQ(share(-1), shuffled_want)
+            << share_label << " seed " << request.seed
+            << vozad_test::first_difference(share(-1), shuffled_want);
+        EXPECT_EQ(share(SUMMARY_COUNT), std::to_string(taken) + options.delimiter) << share_label;
+        // The shards of the whole shuffle hold every address once.
+        std::vector<std::string> lines;
+        share_request whole = request;
+        const u128 no_skip{}, no_limit = U128_MAX;
+        for (whole.shard_k = 1; whole.shard_k <= whole.shard_n; ++whole.shard_k) {
+            const std::string part = vozad_test::capture_output([&](out_buffer& out) {
+                EXPECT_TRUE(
+                    write_share(whole, no_skip, no_limit, -1, state, b.include, b.omit, out));
+            });
+            for (std::size_t from = 0, to; from < part.size(); from = to + 1) {
+                to = part.find(options.delimiter, from);
+                lines.push_back(part.substr(from, to - from + 1));
+            }
+        }
+        std::vector<std::string> every = all;
+        std::sort(lines.begin(), lines.end());
+        std::sort(every.begin(), every.end());
+        ASSERT_EQ(lines, every) << share_label;
     }
     run_set_free(b.include);
     run_set_free(b.omit);

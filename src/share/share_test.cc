@@ -117,5 +117,74 @@ TEST(WriteShare, ShardsPartitionTheList) {
     }
 }
 
+// Chi-square of the blocks that an early share of a shuffled list falls in,
+// each block the same size: under the 99.9% bound for its degrees.
+double chi_square(const std::vector<int>& in, int taken) {
+    const double expected = taken / static_cast<double>(in.size());
+    double chi = 0;
+    for (const int c : in) chi += (c - expected) * (c - expected) / expected;
+    return chi;
+}
+
+// The first 1% of a shuffled IPv6 /112 spreads over its 256 /120s (bound
+// 330.5 for 255 degrees), and the first 5% of a mixed list (an IPv4 /16, an
+// IPv6 /112 and a /113) over both families and all 640 blocks of 256
+// (bound 755.2 for 639 degrees, Wilson-Hilferty).
+TEST(WriteShare, AShuffledShareSpreadsOverFamiliesAndBlocks) {
+    static walk_state state;
+    walk_options options;
+    walk_prepare(state, options);
+    const ipv6_addr base{0x20010db800000000u, 0};
+    struct spread {
+        bool four;     // with the IPv4 /16
+        bool second6;  // with the IPv6 /113
+        int blocks, taken;
+        double bound;
+    };
+    for (const spread& s :
+         {spread{false, false, 256, 655, 330.5}, spread{true, true, 640, 8192, 755.2}}) {
+        for (const std::uint64_t seed : {1ull, 2ull, 3ull}) {
+            static target_set include, omit;
+            run_set_free(include);
+            ASSERT_TRUE(run_set_add(include.v6, base, base + 0xffff));
+            if (s.four) {
+                ASSERT_TRUE(run_set_add(include.v4, 0x0a000000u, 0x0a00ffffu));
+            }
+            if (s.second6) {
+                ASSERT_TRUE(run_set_add(include.v6, base + 0x100000, base + 0x107fff));
+            }
+            ASSERT_TRUE(run_set_merge(include) && run_set_merge(omit));
+            share_request request;
+            request.shuffle = true;
+            request.seed = seed;
+            const std::string text = vozad_test::capture_output([&](out_buffer& out) {
+                EXPECT_TRUE(write_share(request, {}, u128_of(static_cast<std::uint64_t>(s.taken)),
+                                        -1, state, include, omit, out));
+            });
+            std::vector<int> in(static_cast<std::size_t>(s.blocks));
+            int lines = 0;
+            for (std::size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos;
+                 at = end + 1, ++lines) {
+                const std::string line = text.substr(at, end - at);
+                const parsed_addr v4 = parse_addr(line.c_str());
+                std::size_t block;
+                if (v4.ok) {
+                    block = (v4.value & 0xffffu) >> 8;  // /24s first
+                } else {
+                    const parsed_addr6 v6 = parse_addr6(line.c_str());
+                    ASSERT_TRUE(v6.ok) << line;
+                    const std::uint64_t offset = (v6.value - base).lo;
+                    block = (s.four ? 256 : 0) +
+                            (offset >= 0x100000 ? 256 + ((offset - 0x100000) >> 8) : offset >> 8);
+                }
+                ASSERT_LT(block, in.size()) << line;
+                ++in[block];
+            }
+            ASSERT_EQ(lines, s.taken);
+            EXPECT_LT(chi_square(in, s.taken), s.bound) << s.blocks << " blocks, seed " << seed;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace vozad

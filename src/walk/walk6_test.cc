@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "capture.h"
+#include "set_model.h"
 
 namespace vozad {
 namespace {
@@ -55,6 +59,61 @@ TEST(WalkSet6, WritesWhatEachAddressRendersAlone) {
                 ASSERT_EQ(got, want) << "format " << style.format << " step " << step;
                 run_set_free(include);
             }
+        }
+    }
+}
+
+// The scattered writer, with and without its table, held to one whole
+// rendering per address in every style: random addresses near the points
+// where the text changes shape, /112s that share a head's slot (so that a
+// slot is refilled), in batches of any size.
+TEST(WalkSet6, ScatteredAddressesRenderAsAlone) {
+    std::mt19937_64 rng(28);
+    const ipv6_addr mapped{0, 0x0000ffff00000000u};
+    const ipv6_addr near[] = {{},
+                              mapped,
+                              {0x20010db800000000u, 0},
+                              {0, 0x0001000000000000u},
+                              U128_MAX - u128_of(0xffffff)};
+    std::vector<ipv6_addr> addresses;
+    for (int i = 0; i < 20000; ++i) {
+        const ipv6_addr base = near[rng() % 5];
+        // Within a /104 of it, or a /112 1024 of them away: the same slot.
+        ipv6_addr v = base + u128_of(rng() % 0x1000000);
+        if (rng() % 4 == 0) v = v + 0x4000000ull * (rng() % 3);
+        if (rng() % 8 == 0) v = v & ~u128_of(0xffff);  // a zero last group
+        if (rng() % 16 == 0) v = {rng(), rng()};
+        addresses.push_back(v);
+    }
+    const text_style styles[] = {
+        {FMT_DOT, false, false}, {FMT_DOT, true, false}, {FMT_HEX, false, false},
+        {FMT_DEC, false, false}, {FMT_DOT, false, true},
+    };
+    for (const text_style& style : styles) {
+        for (const std::uint64_t expected : {std::uint64_t{10}, std::uint64_t{1} << 20}) {
+            walk_options options;
+            options.format = style.format;
+            options.expanded = style.expanded;
+            options.reverse = style.reverse;
+            options.delimiter = '\n';
+            scattered_start6(options, expected);
+            std::string want;
+            for (const ipv6_addr v : addresses) {
+                char buf[ADDR_TEXT_MAX];
+                want += std::string(buf, render_address(buf, v, style)) + '\n';
+            }
+            const std::string got = vozad_test::capture_output([&](out_buffer& out) {
+                for (std::size_t done = 0; done < addresses.size();) {
+                    const std::size_t n =
+                        std::min<std::size_t>(1 + rng() % 64, addresses.size() - done);
+                    char* p = out_reserve(out);
+                    out_commit(out, scattered_put6(p, addresses.data() + done, n));
+                    done += n;
+                }
+            });
+            ASSERT_EQ(got, want) << "format " << style.format << " expanded " << style.expanded
+                                 << " reverse " << style.reverse << " expecting " << expected
+                                 << vozad_test::first_difference(got, want);
         }
     }
 }
