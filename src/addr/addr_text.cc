@@ -148,9 +148,14 @@ unsigned put_digits(char* p, std::uint64_t x) {
     return n;
 }
 
-// One group without leading zeros.
+// One group's digits without leading zeros, written as four bytes of which
+// the first (the return) count.
 unsigned put_group(char* p, unsigned g) {
-    return put_digits<16>(p, g);
+    const unsigned n = g >= 0x1000 ? 4 : g >= 0x100 ? 3 : g >= 0x10 ? 2 : 1;
+    const char t[8] = {DIGITS[g >> 12], DIGITS[(g >> 8) & 15], DIGITS[(g >> 4) & 15],
+                       DIGITS[g & 15]};
+    std::memcpy(p, t + 4 - n, 4);
+    return n;
 }
 
 unsigned group_of(ipv6_addr v, int i) {
@@ -261,21 +266,28 @@ unsigned put_ipv6(char* p, ipv6_addr value) {
         std::memcpy(p, "::ffff:", 7);
         return 7 + put_dotted(p + 7, static_cast<ipv4_addr>(value.lo));
     }
+    unsigned groups[8], zeros = 0;  // bit i: group i is 0
+    for (int i = 0; i < 8; ++i) {
+        groups[i] = group_of(value, i);
+        zeros |= (groups[i] == 0 ? 1u : 0u) << i;
+    }
     // The longest run of zero groups, two or more, the first of equal runs.
     int best = -1, best_len = 1;
-    for (int i = 0; i < 8;) {
-        if (group_of(value, i) != 0) {
+    for (int i = 0; i < 8 && (zeros >> i) != 0;) {
+        if ((zeros >> i & 1) == 0) {
             ++i;
             continue;
         }
         int j = i;
-        while (j < 8 && group_of(value, j) == 0) ++j;
+        while (j < 8 && (zeros >> j & 1) != 0) ++j;
         if (j - i > best_len) {
             best = i;
             best_len = j - i;
         }
         i = j;
     }
+    // Groups before the last are written four bytes wide, their slack
+    // overwritten by what follows; the last exactly.
     unsigned n = 0;
     for (int i = 0; i < 8;) {
         if (i == best) {
@@ -285,7 +297,13 @@ unsigned put_ipv6(char* p, ipv6_addr value) {
             continue;
         }
         if (i > 0 && i != best + best_len) p[n++] = ':';
-        n += put_group(p + n, group_of(value, i));
+        if (i < 7) {
+            n += put_group(p + n, groups[i]);
+        } else {
+            char last[4];
+            const unsigned k = put_group(last, groups[i]);
+            for (unsigned j = 0; j < k; ++j) p[n++] = last[j];
+        }
         ++i;
     }
     return n;

@@ -63,7 +63,8 @@ unsigned put_octet(char* p, unsigned value);
 unsigned put_dotted(char* p, ipv4_addr value);
 // RFC 5952 text: groups without leading zeros, the longest run of two or more
 // zero groups (the first of equal ones) as "::", and ::ffff:0:0/96 as
-// ::ffff:a.b.c.d.
+// ::ffff:a.b.c.d. Up to 3 bytes past the text may be overwritten (within
+// ADDR_TEXT_MAX of p).
 unsigned put_ipv6(char* p, ipv6_addr value);
 // Eight groups of four digits.
 unsigned put_ipv6_expanded(char* p, ipv6_addr value);

@@ -68,23 +68,19 @@ namespace {
 // The batch, written once: the halves of every position in arrays, each
 // round a loop over them that the compiler turns into vector code (and, in
 // the AVX2 copy below, into 8 lanes at a time). The same integer steps as
-// encrypt, so the order is the same on every machine.
+// encrypt, so the order is the same on every machine. In 32 bits: every
+// position below n <= 2^32 fits, and the lanes stay narrow (lanes past
+// count compute garbage that is never used).
 template <std::size_t N>
-[[gnu::always_inline]] inline bool encrypt_batch(const permutation& p, std::uint64_t first,
-                                                 std::uint64_t stride, std::size_t count,
-                                                 std::uint64_t* out) {
+[[gnu::always_inline]] inline bool encrypt_batch(const permutation& p, const std::uint32_t* in,
+                                                 std::size_t count, std::uint32_t* out) {
     static_assert(N >= 1, "a batch");
     const unsigned rb = p.right_bits, lb = p.left_bits;
     const std::uint32_t rmask = mask(rb), lmask = mask(lb);
-    // In 32 bits: every position below n <= 2^32 fits, and the lanes stay
-    // narrow (lanes past count compute garbage that is never stored).
-    const auto first32 = static_cast<std::uint32_t>(first);
-    const auto stride32 = static_cast<std::uint32_t>(stride);
     std::uint32_t left[N], right[N];
     for (std::size_t j = 0; j < N; ++j) {
-        const std::uint32_t x = first32 + static_cast<std::uint32_t>(j) * stride32;
-        left[j] = rb >= 32 ? 0 : x >> rb;
-        right[j] = x & rmask;
+        left[j] = rb >= 32 ? 0 : in[j] >> rb;
+        right[j] = in[j] & rmask;
     }
     for (int round = 0; round < 4; ++round) {
         // Rounds 0 and 2 leave a new right half as wide as the left one was.
@@ -121,16 +117,15 @@ template <std::size_t N>
 
 constexpr std::size_t LANES = 64;
 
-bool encrypt_64(const permutation& p, std::uint64_t first, std::uint64_t stride, std::size_t count,
-                std::uint64_t* out) {
-    return encrypt_batch<LANES>(p, first, stride, count, out);
+bool encrypt_64(const permutation& p, const std::uint32_t* in, std::size_t count,
+                std::uint32_t* out) {
+    return encrypt_batch<LANES>(p, in, count, out);
 }
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-__attribute__((target("avx2"))) bool encrypt_64_avx2(const permutation& p, std::uint64_t first,
-                                                     std::uint64_t stride, std::size_t count,
-                                                     std::uint64_t* out) {
-    return encrypt_batch<LANES>(p, first, stride, count, out);
+__attribute__((target("avx2"))) bool encrypt_64_avx2(const permutation& p, const std::uint32_t* in,
+                                                     std::size_t count, std::uint32_t* out) {
+    return encrypt_batch<LANES>(p, in, count, out);
 }
 #endif
 
@@ -160,12 +155,35 @@ namespace {
 
 void batch_through(permutation_pass_fn pass, const permutation& p, std::uint64_t first,
                    std::uint64_t stride, std::size_t count, std::uint64_t* out) {
+    std::uint32_t in[LANES], done_in[LANES];
+    std::uint32_t at[LANES];  // where each position still walking belongs
     for (std::size_t done = 0; done < count; done += LANES) {
         const std::size_t c = count - done < LANES ? count - done : LANES;
-        if (!pass(p, first + done * stride, stride, c, out + done)) continue;
-        // The few that land past n walk on alone.
-        for (std::size_t j = done; j < done + c; ++j)
-            while (out[j] >= p.n) out[j] = encrypt(p, out[j]);
+        const auto from = static_cast<std::uint32_t>(first + done * stride);
+        const auto step = static_cast<std::uint32_t>(stride);
+        for (std::size_t j = 0; j < LANES; ++j) in[j] = from + static_cast<std::uint32_t>(j) * step;
+        bool past = pass(p, in, c, done_in);
+        for (std::size_t j = 0; j < c; ++j) out[done + j] = done_in[j];
+        // Those that landed past n walk on, gathered into passes of their own.
+        std::size_t walking = 0;
+        if (past) {
+            for (std::size_t j = 0; j < c; ++j) {
+                at[walking] = static_cast<std::uint32_t>(j);
+                in[walking] = done_in[j];
+                walking += done_in[j] >= p.n;
+            }
+        }
+        while (walking > 0) {
+            pass(p, in, walking, done_in);
+            std::size_t still = 0;
+            for (std::size_t w = 0; w < walking; ++w) {
+                out[done + at[w]] = done_in[w];
+                at[still] = at[w];
+                in[still] = done_in[w];
+                still += done_in[w] >= p.n;
+            }
+            walking = still;
+        }
     }
 }
 

@@ -34,10 +34,11 @@ std::uint64_t permute(const permutation& p, std::uint64_t i);
 void permute_batch(const permutation& p, std::uint64_t first, std::uint64_t stride,
                    std::size_t count, std::uint64_t* out);
 
-// A pass of the batch: the rounds over up to 64 positions at once, true when
-// any landed at n or past it (left for the scalar rounds to walk on).
-using permutation_pass_fn = bool (*)(const permutation&, std::uint64_t first, std::uint64_t stride,
-                                     std::size_t count, std::uint64_t* out);
+// A pass of the batch: one pass of the network over up to 64 positions at
+// once, in[j] to out[j] (in holds 64, those past count ignored); true when
+// any landed at n or past it, to be walked on by further passes.
+using permutation_pass_fn = bool (*)(const permutation&, const std::uint32_t* in, std::size_t count,
+                                     std::uint32_t* out);
 
 struct permutation_pass {
     const char* name;

@@ -40,18 +40,25 @@ std::uint64_t run_size(const position_list& l, const addr_run& run) {
 
 // The run holding position p: the last run with before <= p, from the
 // index's run for p's bucket on. Each bucket holds as many positions and
-// there are no more buckets than runs, so a random position scans past half
-// a run boundary on average.
+// there are at least as many buckets as runs, so a random position scans
+// past at most one run boundary on average.
 std::size_t run_of(const position_list& l, std::uint64_t p) {
     std::size_t i = l.index[p >> l.shift];
-    while (l.starts[i + 1].before <= p) ++i;
+    while (i + 1 < l.count && l.starts[i + 1].before <= p) ++i;
     return i;
+}
+
+// The index's buckets, as a power of two: at least as many as the runs, so
+// that most lookups find their run at once or one step on.
+unsigned index_bits(std::size_t runs) {
+    unsigned bits = 0;
+    while ((std::size_t{1} << bits) < runs) ++bits;
+    return bits;
 }
 
 // Fills the index over the runs' positions.
 void build_index(position_list& l) {
-    unsigned buckets_log = 0;
-    while ((std::size_t{2} << buckets_log) <= l.count) ++buckets_log;
+    const unsigned buckets_log = index_bits(l.count);
     const std::size_t buckets = std::size_t{1} << buckets_log;
     const auto width = static_cast<unsigned>(std::bit_width(l.n == 0 ? 0 : l.n - 1));
     l.shift = width > buckets_log ? width - buckets_log : 0;
@@ -129,15 +136,16 @@ bool build_position_list(position_list& l, const run_set& include, const run_set
     // Runs -e leaves empty stay: they take no positions.
     std::uint64_t n = 0;
     for (std::size_t i = 0; i < l.count; ++i) {
-        l.starts[i] = {n, l.masked ? rank(l, runs[i].first) : runs[i].first};
+        l.starts[i] = {
+            static_cast<std::uint32_t>(n),
+            static_cast<std::uint32_t>(l.masked ? rank(l, runs[i].first) : runs[i].first)};
         n += run_size(l, runs[i]);
     }
     std::free(runs);
-    l.starts[l.count] = {n, 0};
+    l.starts[l.count] = {0, 0};  // read by the lookups' first step, never used
     l.n = n;
-    std::size_t buckets = 1;
-    while (buckets * 2 <= l.count) buckets *= 2;
-    l.index = static_cast<std::uint32_t*>(std::malloc(buckets * sizeof(std::uint32_t)));
+    l.index = static_cast<std::uint32_t*>(
+        std::malloc((std::size_t{1} << index_bits(l.count)) * sizeof(std::uint32_t)));
     if (l.index == nullptr) return false;
     build_index(l);
     return true;
@@ -164,7 +172,9 @@ void addresses_at(const position_list& l, const std::uint64_t* at, std::size_t n
         for (std::size_t t = 0; t < c; ++t) {
             const std::uint64_t p = at[done + t];
             std::size_t i = from[t];
-            while (l.starts[i + 1].before <= p) ++i;
+            // Most scans take one step or none: the first without a branch.
+            i += (i + 1 < l.count) & (l.starts[i + 1].before <= p);
+            while (i + 1 < l.count && l.starts[i + 1].before <= p) ++i;
             const std::uint64_t k = p - l.starts[i].before;
             out[done + t] = l.masked ? select(l, l.starts[i].base + k)
                                      : static_cast<ipv4_addr>(l.starts[i].base + k * l.step);
@@ -197,12 +207,8 @@ bool build_position_list(position_list6& l, const run_set6& include, const run_s
         if (after + 1 == u128{}) ++l.n.over;  // the whole space at step 1
         return step_after(v + multiply_add(after, step, 0).value, step);
     });
-    std::size_t buckets = 1;
-    unsigned buckets_log = 0;
-    while (buckets * 2 <= l.count) {
-        buckets *= 2;
-        ++buckets_log;
-    }
+    const unsigned buckets_log = index_bits(l.count);
+    const std::size_t buckets = std::size_t{1} << buckets_log;
     l.index = static_cast<std::uint32_t*>(std::malloc(buckets * sizeof(std::uint32_t)));
     if (l.index == nullptr) return false;
     const unsigned width = l.n.over != 0 ? 128 : bit_width(l.n.low - 1);

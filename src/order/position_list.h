@@ -17,16 +17,17 @@ namespace vozad {
 // arithmetic progression from its first address.
 // Where a run of candidates starts: the positions before it, and its first
 // candidate (with -e, that candidate's rank among the allowed addresses).
-// Side by side, so that a lookup reads one place.
+// Side by side, so that a lookup reads one place; 32 bits each, since every
+// run starts below 2^32 positions in.
 struct run_start {
-    std::uint64_t before;
-    std::uint64_t base;
+    std::uint32_t before;
+    std::uint32_t base;
 };
 
 struct position_list {
     std::uint64_t n = 0;  // addresses in the list
     std::uint64_t step = 1;
-    run_start* starts = nullptr;  // one a run of candidates, ascending; starts[count].before == n
+    run_start* starts = nullptr;  // one a run of candidates, ascending, and one more slot
     std::size_t count = 0;
     // The run holding position b << shift, for every b below a power of two
     // no larger than count: a position's run is then a short scan away.

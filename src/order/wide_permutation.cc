@@ -23,10 +23,13 @@ inline std::uint64_t fmix(std::uint64_t h) {
 }
 
 // One round's mix of a half (at most 65 bits) and its keys: 65 bits, of
-// which the caller keeps as many as the other half has.
+// which the caller keeps as many as the other half has. One finalizer on
+// the low word, the 65th input bit choosing a key, the 65th output bit the
+// top of one more product: a short chain, since the rounds run one after
+// another.
 inline u128 mix(u128 half, const std::uint64_t key[2]) {
-    const std::uint64_t low = fmix(half.lo ^ key[0] ^ fmix(half.hi ^ key[1]));
-    return {fmix(low ^ key[1]) & 1, low};
+    const std::uint64_t low = fmix(half.lo ^ key[0] ^ (half.hi != 0 ? key[1] : 0));
+    return {((low ^ key[1]) * 0x9e3779b97f4a7c15ull) >> 63, low};
 }
 
 struct halves {
@@ -74,6 +77,28 @@ inline address_count decrypt(const wide_permutation& p, const address_count& x) 
     return join(h.left, h.right, rb);
 }
 
+// encrypt over several positions, round by round, so that their chains of
+// multiplies overlap.
+constexpr std::size_t LANES = 16;
+void encrypt_lanes(const wide_permutation& p, const address_count* in, std::size_t count,
+                   address_count* out) {
+    halves h[LANES];
+    for (std::size_t j = 0; j < count; ++j) h[j] = split(in[j], p.right_bits);
+    unsigned lb = p.left_bits, rb = p.right_bits;
+    for (const auto& key : p.keys) {
+        const u128 keep = low_bits(lb);
+        for (std::size_t j = 0; j < count; ++j) {
+            const u128 next = (h[j].left ^ mix(h[j].right, key)) & keep;
+            h[j].left = h[j].right;
+            h[j].right = next;
+        }
+        const unsigned t = lb;
+        lb = rb;
+        rb = t;
+    }
+    for (std::size_t j = 0; j < count; ++j) out[j] = join(h[j].left, h[j].right, rb);
+}
+
 }  // namespace
 
 wide_permutation make_wide_permutation(address_count n, std::uint64_t seed) {
@@ -97,6 +122,38 @@ address_count permute(const wide_permutation& p, address_count i) {
     address_count x = encrypt(p, i);
     while (!position_below(x, p.n)) x = encrypt(p, x);
     return x;
+}
+
+void permute_batch(const wide_permutation& p, address_count first, std::uint64_t stride,
+                   std::size_t count, address_count* out) {
+    address_count in[LANES], done_in[LANES];
+    std::size_t at[LANES];  // where each position still walking belongs
+    for (std::size_t done = 0; done < count; done += LANES) {
+        const std::size_t c = count - done < LANES ? count - done : LANES;
+        for (std::size_t j = 0; j < c; ++j) {
+            in[j] = first;
+            first = position_plus(first, u128_of(stride));
+        }
+        encrypt_lanes(p, in, c, out + done);
+        // Those past n walk on, gathered into passes of their own.
+        std::size_t walking = 0;
+        for (std::size_t j = 0; j < c; ++j) {
+            if (position_below(out[done + j], p.n)) continue;
+            at[walking] = j;
+            in[walking++] = out[done + j];
+        }
+        while (walking > 0) {
+            encrypt_lanes(p, in, walking, done_in);
+            std::size_t still = 0;
+            for (std::size_t w = 0; w < walking; ++w) {
+                out[done + at[w]] = done_in[w];
+                if (position_below(done_in[w], p.n)) continue;
+                at[still] = at[w];
+                in[still++] = done_in[w];
+            }
+            walking = still;
+        }
+    }
 }
 
 address_count unpermute(const wide_permutation& p, address_count x) {

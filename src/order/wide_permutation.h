@@ -31,6 +31,11 @@ wide_permutation make_wide_permutation(address_count n, std::uint64_t seed);
 // The position that comes i-th in the order (i < n).
 address_count permute(const wide_permutation& p, address_count i);
 
+// The same for count positions stride apart: out[j] = permute(p, first +
+// j * stride), their rounds side by side.
+void permute_batch(const wide_permutation& p, address_count first, std::uint64_t stride,
+                   std::size_t count, address_count* out);
+
 // The order's index of position x (x < n): permute's inverse.
 address_count unpermute(const wide_permutation& p, address_count x);
 

@@ -84,6 +84,30 @@ TEST(WidePermutation, WindowsOfLargeSizesMapBelowNWithoutRepeats) {
     }
 }
 
+// The batch gives permute's order, full batches and partial ones, with
+// strides, where many positions walk on (n just past a power of two) and
+// none do.
+TEST(WidePermutation, TheBatchAgreesWithOneAtATime) {
+    for (const address_count& n : {power_plus(33, 1), power_plus(64, 0), power_plus(100, -1),
+                                   power_plus(128, 0), power_plus(128, std::int64_t{1} << 32)}) {
+        const wide_permutation p = make_wide_permutation(n, 77);
+        for (const std::uint64_t stride :
+             {std::uint64_t{1}, std::uint64_t{3}, std::uint64_t{1} << 32}) {
+            for (const std::size_t count : {std::size_t{1}, std::size_t{16}, std::size_t{203}}) {
+                const address_count first = small(12345);
+                std::vector<address_count> out(count);
+                permute_batch(p, first, stride, count, out.data());
+                for (std::size_t j = 0; j < count; ++j) {
+                    const address_count want =
+                        permute(p, position_plus(first, u128_of(j * stride)));
+                    ASSERT_TRUE(out[j].low == want.low && out[j].over == want.over)
+                        << "stride " << stride << " count " << count << " j " << j;
+                }
+            }
+        }
+    }
+}
+
 // The wide order of this version, written out: a change of the construction
 // changes every shuffled list past 2^32 positions.
 TEST(WidePermutation, TheOrderOfThisVersion) {
@@ -97,10 +121,10 @@ TEST(WidePermutation, TheOrderOfThisVersion) {
         got.push_back(x.low.hi);
         got.push_back(x.low.lo);
     }
-    EXPECT_EQ(got, std::vector<std::uint64_t>({570799093749ull, 266228617049ull, 336449986978ull,
-                                               243146053722ull, 0, 13372757057035614798ull,
-                                               9309358766290364255ull, 0, 7562048003066817761ull,
-                                               12554721237913284909ull}));
+    EXPECT_EQ(got, std::vector<std::uint64_t>({279378509339ull, 82756520987ull, 606211739179ull,
+                                               638321806678ull, 0, 17828080032098732715ull,
+                                               14012533954006245656ull, 0, 7763002650971284174ull,
+                                               11236224812991808818ull}));
 }
 
 // The first positions of a 2^40-position order fall evenly over its 256

@@ -234,6 +234,16 @@ u128_product product_of(u128 a, std::uint64_t d) {
     return multiply_add(a, static_cast<std::uint32_t>(d), 0);
 }
 
+// The /112s that the runs touch, counted up to 2^20.
+std::uint64_t tops_of(const run_set6& runs) {
+    std::uint64_t tops = 0;
+    for (std::size_t i = 0; i < runs.merged && tops < (1u << 20); ++i) {
+        const u128 span = (runs.runs[i].last >> 16) - (runs.runs[i].first >> 16);
+        tops += span >= u128_of(1u << 20) ? 1u << 20 : span.lo + 1;
+    }
+    return tops;
+}
+
 // The shuffled share of a list with an IPv6 part: m positions of the
 // order, the j-th at order index first + j * stride, each the IPv4 part's
 // position p where p < n4, else the IPv6 part's p - n4. Lists of at most
@@ -252,7 +262,7 @@ bool write_shuffled(const share_request& request, address_count n, std::uint64_t
         const wide_permutation wide_order =
             make_wide_permutation(narrow ? address_count{u128_of(1), 0} : n, request.seed);
         const address_writer put = writer_for(options);
-        scattered_start6(options, m.hi != 0 ? UINT64_MAX : m.lo);
+        scattered_start6(options, m.hi != 0 ? UINT64_MAX : m.lo, tops_of(include.v6));
         // An IPv6 block or range alone: the address is arithmetic.
         const bool one_run6 = n4 == 0 && positions6.count == 1;
         const ipv6_addr base6 = positions6.count > 0 ? positions6.starts[0].base : ipv6_addr{};
@@ -282,10 +292,8 @@ bool write_shuffled(const share_request& request, address_count n, std::uint64_t
                 }
                 for (std::size_t t = 0; t < c; ++t) wide_at[t] = {u128_of(at[t]), 0};
             } else {
-                for (std::size_t t = 0; t < c; ++t) {
-                    wide_at[t] = permute(wide_order, next);
-                    next = position_plus(next, u128_of(stride));
-                }
+                permute_batch(wide_order, next, stride, c, wide_at);
+                next = position_plus(next, product_of(u128_of(c), stride).value);
             }
             std::size_t c4 = 0, c6 = 0;
             for (std::size_t t = 0; t < c; ++t) {

@@ -263,7 +263,7 @@ struct cached_head {
 };
 struct scattered_state {
     writer6 w;
-    bool numeric_whole = false;  // -f dec: each address one whole put
+    bool numeric_whole = false;  // -f dec, or heads not worth keeping: whole puts
     bool table = false;          // the group table is made
     cached_head heads[HEADS];
 };
@@ -320,13 +320,15 @@ char* put_scattered(char* p, const ipv6_addr* v, std::size_t n) {
 
 }  // namespace
 
-void scattered_start6(const walk_options& options, std::uint64_t expected) {
+void scattered_start6(const walk_options& options, std::uint64_t expected, std::uint64_t tops) {
     scattered.w = writer6{};
     scattered.w.style = style_of(options);
     scattered.w.delimiter = options.delimiter;
     scattered.numeric_whole = scattered.w.style.format == FMT_DEC && !scattered.w.style.reverse;
     for (cached_head& h : scattered.heads) h.top = NO_TOP;
-    // A few addresses are not worth the table.
+    // A few addresses are not worth the table, nor are heads that would
+    // rarely be met again: then each address is one whole put.
+    scattered.numeric_whole = scattered.numeric_whole || tops > HEADS;
     scattered.table = !scattered.numeric_whole && expected >= 4096;
     if (scattered.table) make_group_texts(scattered.w);
 }

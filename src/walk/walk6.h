@@ -13,10 +13,11 @@ namespace vozad {
 void walk_set6(const walk_options& options, const run_set6& include, const run_set6& omit,
                out_buffer& out, ipv6_addr from = {}, ipv6_addr to = U128_MAX);
 
-// Readies scattered_put6 for these options and about `expected` addresses:
-// IPv6 addresses in any order (a shuffle's), each costing a copy of its
-// /112's text, kept for the recent ones, and of its last group's.
-void scattered_start6(const walk_options& options, std::uint64_t expected);
+// Readies scattered_put6 for these options, about `expected` addresses and
+// a list that touches `tops` /112s: IPv6 addresses in any order (a
+// shuffle's), each costing a copy of its /112's text, kept for the recent
+// ones where few are touched, and of its last group's.
+void scattered_start6(const walk_options& options, std::uint64_t expected, std::uint64_t tops);
 
 // The IPv6 addresses v[0, n) rendered (style_of(options)), each followed by
 // the delimiter, at p, in any order after scattered_start6; returns the end

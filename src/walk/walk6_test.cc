@@ -63,7 +63,7 @@ TEST(WalkSet6, WritesWhatEachAddressRendersAlone) {
     }
 }
 
-// The scattered writer, with and without its table, held to one whole
+// The scattered writer, with and without its table and its heads, held to one whole
 // rendering per address in every style: random addresses near the points
 // where the text changes shape, /112s that share a head's slot (so that a
 // slot is refilled), in batches of any size.
@@ -91,29 +91,31 @@ TEST(WalkSet6, ScatteredAddressesRenderAsAlone) {
     };
     for (const text_style& style : styles) {
         for (const std::uint64_t expected : {std::uint64_t{10}, std::uint64_t{1} << 20}) {
-            walk_options options;
-            options.format = style.format;
-            options.expanded = style.expanded;
-            options.reverse = style.reverse;
-            options.delimiter = '\n';
-            scattered_start6(options, expected);
-            std::string want;
-            for (const ipv6_addr v : addresses) {
-                char buf[ADDR_TEXT_MAX];
-                want += std::string(buf, render_address(buf, v, style)) + '\n';
-            }
-            const std::string got = vozad_test::capture_output([&](out_buffer& out) {
-                for (std::size_t done = 0; done < addresses.size();) {
-                    const std::size_t n =
-                        std::min<std::size_t>(1 + rng() % 64, addresses.size() - done);
-                    char* p = out_reserve(out);
-                    out_commit(out, scattered_put6(p, addresses.data() + done, n));
-                    done += n;
+            for (const std::uint64_t tops : {std::uint64_t{1}, std::uint64_t{1} << 20}) {
+                walk_options options;
+                options.format = style.format;
+                options.expanded = style.expanded;
+                options.reverse = style.reverse;
+                options.delimiter = '\n';
+                scattered_start6(options, expected, tops);
+                std::string want;
+                for (const ipv6_addr v : addresses) {
+                    char buf[ADDR_TEXT_MAX];
+                    want += std::string(buf, render_address(buf, v, style)) + '\n';
                 }
-            });
-            ASSERT_EQ(got, want) << "format " << style.format << " expanded " << style.expanded
-                                 << " reverse " << style.reverse << " expecting " << expected
-                                 << vozad_test::first_difference(got, want);
+                const std::string got = vozad_test::capture_output([&](out_buffer& out) {
+                    for (std::size_t done = 0; done < addresses.size();) {
+                        const std::size_t n =
+                            std::min<std::size_t>(1 + rng() % 64, addresses.size() - done);
+                        char* p = out_reserve(out);
+                        out_commit(out, scattered_put6(p, addresses.data() + done, n));
+                        done += n;
+                    }
+                });
+                ASSERT_EQ(got, want) << "format " << style.format << " expanded " << style.expanded
+                                     << " reverse " << style.reverse << " expecting " << expected
+                                     << " tops " << tops << vozad_test::first_difference(got, want);
+            }
         }
     }
 }
