@@ -48,26 +48,58 @@ std::size_t run_of(const position_list& l, std::uint64_t p) {
     return i;
 }
 
-// The index's buckets, as a power of two: at least as many as the runs, so
-// that most lookups find their run at once or one step on.
-unsigned index_bits(std::size_t runs) {
+// The index's buckets, as a power of two: at least as many as the units
+// (blocks or runs), so that most lookups find theirs at once or one on.
+unsigned index_bits(std::size_t units) {
     unsigned bits = 0;
-    while ((std::size_t{1} << bits) < runs) ++bits;
+    while ((std::size_t{1} << bits) < units) ++bits;
     return bits;
 }
 
-// Fills the index over the runs' positions.
-void build_index(position_list& l) {
-    const unsigned buckets_log = index_bits(l.count);
+// Fills the index of 2^buckets_log buckets over units 0 .. units - 1,
+// before(i) the positions ahead of unit i. False when memory ran out.
+template <typename Before>
+bool build_index(position_list& l, std::size_t units, unsigned buckets_log, Before&& before) {
     const std::size_t buckets = std::size_t{1} << buckets_log;
+    l.index = static_cast<std::uint32_t*>(std::malloc(buckets * sizeof(std::uint32_t)));
+    if (l.index == nullptr) return false;
     const auto width = static_cast<unsigned>(std::bit_width(l.n == 0 ? 0 : l.n - 1));
     l.shift = width > buckets_log ? width - buckets_log : 0;
     std::size_t i = 0;
     for (std::size_t b = 0; b < buckets; ++b) {
         const std::uint64_t p = std::uint64_t{b} << l.shift;
-        while (i + 1 < l.count && l.starts[i + 1].before <= p) ++i;
+        while (i + 1 < units && before(i + 1) <= p) ++i;
         l.index[b] = static_cast<std::uint32_t>(i);
     }
+    return true;
+}
+
+// Runs from which a plain list is looked up in place.
+constexpr std::size_t PLAIN_RUNS = std::size_t{1} << 20;
+
+// A plain list's address at p, from the index's block b for it on: the
+// last block with before <= p, then its runs' sizes added up, without a
+// branch in a whole block.
+inline ipv4_addr plain_address(const position_list& l, std::uint64_t p, std::size_t b) {
+    b += (b + 1 < l.blocks) & (l.block_before[b + 1] <= p);
+    while (b + 1 < l.blocks && l.block_before[b + 1] <= p) ++b;
+    const addr_run* r = l.runs + b * RUN_BLOCK;
+    const std::size_t left = l.count - b * RUN_BLOCK;
+    const std::size_t m = left < RUN_BLOCK ? left : RUN_BLOCK;
+    std::uint64_t end = l.block_before[b], start = end;
+    std::size_t k = 0;
+    const auto add = [&](std::size_t j) {
+        end += std::uint64_t{r[j].last} - r[j].first + 1;
+        const bool past = end <= p;
+        k += past;
+        start = past ? end : start;
+    };
+    if (m == RUN_BLOCK) {
+        for (std::size_t j = 0; j < RUN_BLOCK; ++j) add(j);
+    } else {
+        for (std::size_t j = 0; j < m; ++j) add(j);
+    }
+    return static_cast<ipv4_addr>(r[k].first + (p - start));
 }
 
 }  // namespace
@@ -119,39 +151,52 @@ bool build_position_list(position_list& l, const run_set& include, const run_set
     l.step = step;
     l.masked = pattern != nullptr;
     if (l.masked) count_allowed(l, *pattern);
+    // Many plain runs, nothing excluded: the included runs as they are, where
+    // a copy would double the memory (fewer are looked up faster by starts).
+    l.plain = step == 1 && !l.masked && omit.merged == 0 && include.merged >= PLAIN_RUNS;
+    l.count = 0;
+    if (l.plain) {
+        l.runs = include.runs;
+        l.count = include.merged;
+        l.blocks = (l.count + RUN_BLOCK - 1) / RUN_BLOCK;
+        l.block_before =
+            static_cast<std::uint32_t*>(std::malloc((l.blocks + 1) * sizeof(std::uint32_t)));
+        if (l.block_before == nullptr) return false;
+        std::uint64_t n = 0;
+        for (std::size_t i = 0; i < l.count; ++i) {
+            if (i % RUN_BLOCK == 0) l.block_before[i / RUN_BLOCK] = static_cast<std::uint32_t>(n);
+            n += std::uint64_t{l.runs[i].last} - l.runs[i].first + 1;
+        }
+        l.block_before[l.blocks] = 0;  // read by the lookups' first step, never used
+        l.n = n;
+        l.first = l.count > 0 ? l.runs[0].first : 0;
+        // Half as many buckets as blocks: the index too stays small.
+        return build_index(l, l.blocks, index_bits(l.blocks / 2 + 1),
+                           [&](std::size_t b) { return l.block_before[b]; });
+    }
     // The included runs less the excluded ones (at a step above 1 there are
     // none): the stretches of a walk at step 1 with nothing else left out.
+    // Runs -e leaves empty stay: they take no positions.
     const std::size_t most = include.merged + omit.merged;
-    addr_run* runs = static_cast<addr_run*>(std::malloc((most + 1) * sizeof(addr_run)));
     l.starts = static_cast<run_start*>(std::malloc((most + 1) * sizeof(run_start)));
-    if (runs == nullptr || l.starts == nullptr) {
-        std::free(runs);
-        return false;
-    }
-    l.count = 0;
+    if (l.starts == nullptr) return false;
+    std::uint64_t n = 0;
     walk_stretches(include, omit, 1, nullptr, [&](ipv4_addr v, ipv4_addr last) {
-        runs[l.count++] = {v, last};
+        const addr_run run{v, last};
+        l.starts[l.count++] = {static_cast<std::uint32_t>(n),
+                               static_cast<std::uint32_t>(l.masked ? rank(l, v) : v)};
+        n += run_size(l, run);
         return std::uint64_t{last} + 1;
     });
-    // Runs -e leaves empty stay: they take no positions.
-    std::uint64_t n = 0;
-    for (std::size_t i = 0; i < l.count; ++i) {
-        l.starts[i] = {
-            static_cast<std::uint32_t>(n),
-            static_cast<std::uint32_t>(l.masked ? rank(l, runs[i].first) : runs[i].first)};
-        n += run_size(l, runs[i]);
-    }
-    std::free(runs);
     l.starts[l.count] = {0, 0};  // read by the lookups' first step, never used
     l.n = n;
-    l.index = static_cast<std::uint32_t*>(
-        std::malloc((std::size_t{1} << index_bits(l.count)) * sizeof(std::uint32_t)));
-    if (l.index == nullptr) return false;
-    build_index(l);
-    return true;
+    l.first = l.count > 0 ? l.starts[0].base : 0;
+    return build_index(l, l.count, index_bits(l.count),
+                       [&](std::size_t i) { return l.starts[i].before; });
 }
 
 ipv4_addr address_at(const position_list& l, std::uint64_t p) {
+    if (l.plain) return plain_address(l, p, l.index[p >> l.shift]);
     const std::size_t i = run_of(l, p);
     const std::uint64_t k = p - l.starts[i].before;
     if (l.masked) return select(l, l.starts[i].base + k);
@@ -160,14 +205,25 @@ ipv4_addr address_at(const position_list& l, std::uint64_t p) {
 
 void addresses_at(const position_list& l, const std::uint64_t* at, std::size_t n, ipv4_addr* out) {
     for (std::size_t t = 0; t < n; ++t) __builtin_prefetch(&l.index[at[t] >> l.shift]);
-    // The index's runs, whose starts are then asked for in turn.
+    // The index's blocks or runs, whose memory is then asked for in turn.
     constexpr std::size_t MOST = 64;
     std::uint32_t from[MOST];
     for (std::size_t done = 0; done < n; done += MOST) {
         const std::size_t c = n - done < MOST ? n - done : MOST;
         for (std::size_t t = 0; t < c; ++t) {
             from[t] = l.index[at[done + t] >> l.shift];
-            __builtin_prefetch(&l.starts[from[t]]);
+            if (l.plain) {
+                __builtin_prefetch(&l.block_before[from[t]]);
+                __builtin_prefetch(&l.runs[from[t] * RUN_BLOCK]);
+                __builtin_prefetch(&l.runs[from[t] * RUN_BLOCK + RUN_BLOCK - 1]);
+            } else {
+                __builtin_prefetch(&l.starts[from[t]]);
+            }
+        }
+        if (l.plain) {
+            for (std::size_t t = 0; t < c; ++t)
+                out[done + t] = plain_address(l, at[done + t], from[t]);
+            continue;
         }
         for (std::size_t t = 0; t < c; ++t) {
             const std::uint64_t p = at[done + t];
@@ -185,9 +241,13 @@ void addresses_at(const position_list& l, const std::uint64_t* at, std::size_t n
 void free_position_list(position_list& l) {
     std::free(l.starts);
     std::free(l.index);
+    std::free(l.block_before);
     l.starts = nullptr;
     l.index = nullptr;
+    l.block_before = nullptr;
+    l.runs = nullptr;
     l.count = 0;
+    l.blocks = 0;
     l.n = 0;
 }
 

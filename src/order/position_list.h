@@ -24,13 +24,28 @@ struct run_start {
     std::uint32_t base;
 };
 
+// Runs a block of the plain lists' lookup: one for each block's position.
+inline constexpr std::size_t RUN_BLOCK = 4;
+
 struct position_list {
     std::uint64_t n = 0;  // addresses in the list
     std::uint64_t step = 1;
-    run_start* starts = nullptr;  // one a run of candidates, ascending, and one more slot
-    std::size_t count = 0;
-    // The run holding position b << shift, for every b below a power of two
-    // no larger than count: a position's run is then a short scan away.
+    std::size_t count = 0;  // runs of candidates
+    ipv4_addr first = 0;    // the first run's first address
+    // A plain list of many runs (step 1, no -e, nothing excluded): the
+    // included runs themselves, borrowed, not copied, with the positions
+    // before each block of RUN_BLOCK runs: little more memory than the
+    // runs. The index names blocks.
+    bool plain = false;
+    const addr_run* runs = nullptr;
+    std::uint32_t* block_before = nullptr;
+    std::size_t blocks = 0;
+    // Otherwise one start a run of candidates, ascending, and one more slot;
+    // the index names runs.
+    run_start* starts = nullptr;
+    // The block or run holding position b << shift, for every b below a
+    // power of two at least their number: a short scan away from a
+    // position's.
     std::uint32_t* index = nullptr;
     unsigned shift = 0;
     bool masked = false;  // -e leaves octets out
@@ -51,8 +66,9 @@ bool positions_known(std::uint32_t step, const exclude_table* pattern, const run
 bool leaves_out(const run_set& include, const run_set& omit, const exclude_table* pattern);
 
 // Builds the positions of the list that walk_set writes for these sets (both
-// merged), step and -e table (null for none); requires positions_known.
-// False when memory ran out.
+// merged), step and -e table (null for none); requires positions_known. The
+// list may point into include, which must outlive it. False when memory ran
+// out.
 [[nodiscard]] bool build_position_list(position_list& list, const run_set& include,
                                        const run_set& omit, std::uint32_t step,
                                        const exclude_table* pattern);

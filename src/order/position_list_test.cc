@@ -46,5 +46,39 @@ TEST(PositionList, AddressAtIsTheWalksPosition) {
     }
 }
 
+// A list of over a million runs, looked up in the included runs themselves:
+// every position names the address a brute-force listing has there, one by
+// one and in batches, where runs of one to four addresses fall across the
+// blocks' edges and the last block is short.
+TEST(PositionList, ManyRunsAreLookedUpInPlace) {
+    std::mt19937 rng(28);
+    static run_set include, omit;
+    run_set_free(include);
+    std::vector<ipv4_addr> list;
+    ipv4_addr v = 0x01000000u;
+    for (std::size_t r = 0; r < (std::size_t{1} << 20) + 3; ++r) {
+        const ipv4_addr last = v + static_cast<ipv4_addr>(rng() % 4);
+        ASSERT_TRUE(run_set_add(include, v, last));
+        for (ipv4_addr a = v; a <= last; ++a) list.push_back(a);
+        v = last + 2 + static_cast<ipv4_addr>(rng() % 3);
+    }
+    ASSERT_TRUE(run_set_merge(include) && run_set_merge(omit));
+    static position_list positions;
+    ASSERT_TRUE(build_position_list(positions, include, omit, 1, nullptr));
+    ASSERT_TRUE(positions.plain) << "a list this long is looked up in place";
+    ASSERT_EQ(positions.n, list.size());
+    for (std::size_t p = 0; p < list.size(); ++p)
+        ASSERT_EQ(address_at(positions, p), list[p]) << "position " << p;
+    std::vector<std::uint64_t> at(200000);
+    for (std::uint64_t& p : at) p = rng() % list.size();
+    at.push_back(list.size() - 1);
+    std::vector<ipv4_addr> found(at.size());
+    addresses_at(positions, at.data(), at.size(), found.data());
+    for (std::size_t t = 0; t < at.size(); ++t)
+        ASSERT_EQ(found[t], list[static_cast<std::size_t>(at[t])]) << "position " << at[t];
+    free_position_list(positions);
+    run_set_free(include);
+}
+
 }  // namespace
 }  // namespace vozad

@@ -16,7 +16,8 @@ namespace {
 position_list positions;    // the list's, for the share being written
 position_list6 positions6;  // its IPv6 part's
 
-constexpr std::size_t BATCH = 64;                        // positions permuted side by side
+constexpr std::size_t BATCH = 64;                        // addresses a reservation holds
+constexpr std::size_t LOOKUPS = 1024;                    // positions looked up side by side
 constexpr std::size_t ADDRESS_TEXT = ADDR_TEXT_MAX + 1;  // the longest name and its delimiter
 static_assert(BATCH * ADDRESS_TEXT <= OUT_RESERVE_MAX, "a batch fits in one reservation");
 
@@ -120,25 +121,29 @@ void write_known(const share_request& request, int summary, walk_state& state,
     const address_writer put = writer_for(options);
     const permutation order = make_permutation(n, request.seed);
     const bool one_run = list.count == 1 && !list.masked;
-    const std::uint64_t base = list.starts[0].base;
-    std::uint64_t at[BATCH];
-    for (std::uint64_t j = 0; j < m; j += BATCH) {
-        const std::size_t c = m - j < BATCH ? static_cast<std::size_t>(m - j) : BATCH;
+    const std::uint64_t base = list.first;
+    // Positions a lookup batch at a time, written a reservation at a time.
+    std::uint64_t at[LOOKUPS];
+    ipv4_addr found[LOOKUPS];
+    for (std::uint64_t j = 0; j < m; j += LOOKUPS) {
+        const std::size_t c = m - j < LOOKUPS ? static_cast<std::size_t>(m - j) : LOOKUPS;
         if (request.shuffle) {
             permute_batch(order, first + j * stride, stride, c, at);
         } else {
             for (std::size_t t = 0; t < c; ++t) at[t] = first + (j + t) * stride;
         }
-        char* p = out_reserve(out);
         if (one_run) {  // a block or one range: the address is arithmetic
             for (std::size_t t = 0; t < c; ++t)
-                p = put.put(p, static_cast<ipv4_addr>(base + at[t] * list.step));
+                found[t] = static_cast<ipv4_addr>(base + at[t] * list.step);
         } else {
-            ipv4_addr found[BATCH];
             addresses_at(list, at, c, found);
-            for (std::size_t t = 0; t < c; ++t) p = put.put(p, found[t]);
         }
-        out_commit(out, p);
+        for (std::size_t done = 0; done < c; done += BATCH) {
+            const std::size_t e = c - done < BATCH ? c : done + BATCH;
+            char* p = out_reserve(out);
+            for (std::size_t t = done; t < e; ++t) p = put.put(p, found[t]);
+            out_commit(out, p);
+        }
     }
 }
 
