@@ -251,23 +251,12 @@ void free_position_list(position_list& l) {
     l.n = 0;
 }
 
-bool build_position_list(position_list6& l, const run_set6& include, const run_set6& omit,
-                         std::uint32_t step) {
-    l.step = step;
-    // An excluded run splits an included one at most once.
-    const std::size_t most = include.merged + omit.merged + 1;
-    l.starts = static_cast<run_start6*>(std::malloc(most * sizeof(run_start6)));
-    if (l.starts == nullptr) return false;
-    l.count = 0;
-    l.n = {};
-    walk_stretches6(include, omit, step, [&](ipv6_addr v, ipv6_addr last) {
-        const u128 after = divide(last - v, step).quotient;  // positions after v's
-        l.starts[l.count++] = {l.n.low, v};
-        count_add(l.n, after + 1);
-        if (after + 1 == u128{}) ++l.n.over;  // the whole space at step 1
-        return step_after(v + multiply_add(after, step, 0).value, step);
-    });
-    const unsigned buckets_log = index_bits(l.count);
+namespace {
+
+// The IPv6 index of 2^buckets_log buckets over units 0 .. units - 1, as
+// build_index.
+template <typename Before>
+bool build_index6(position_list6& l, std::size_t units, unsigned buckets_log, Before&& before) {
     const std::size_t buckets = std::size_t{1} << buckets_log;
     l.index = static_cast<std::uint32_t*>(std::malloc(buckets * sizeof(std::uint32_t)));
     if (l.index == nullptr) return false;
@@ -276,10 +265,66 @@ bool build_position_list(position_list6& l, const run_set6& include, const run_s
     std::size_t i = 0;
     for (std::size_t b = 0; b < buckets; ++b) {
         const u128 q = u128_of(b) << l.shift;
-        while (i + 1 < l.count && l.starts[i + 1].before <= q) ++i;
+        while (i + 1 < units && before(i + 1) <= q) ++i;
         l.index[b] = static_cast<std::uint32_t>(i);
     }
     return true;
+}
+
+// A plain IPv6 list's address at q, from block b on, as plain_address.
+inline ipv6_addr plain_address6(const position_list6& l, u128 q, std::size_t b) {
+    while (b + 1 < l.blocks && l.block_before[b + 1] <= q) ++b;
+    const addr_run6* r = l.runs + b * RUN_BLOCK;
+    const std::size_t left = l.count - b * RUN_BLOCK;
+    const std::size_t m = left < RUN_BLOCK ? left : RUN_BLOCK;
+    u128 end = l.block_before[b], start = end;
+    std::size_t k = 0;
+    for (std::size_t j = 0; j < m; ++j) {
+        end = end + (r[j].last - r[j].first) + 1;
+        const bool past = end <= q;
+        k += past;
+        start = past ? end : start;
+    }
+    return r[k].first + (q - start);
+}
+
+}  // namespace
+
+bool build_position_list(position_list6& l, const run_set6& include, const run_set6& omit,
+                         std::uint32_t step) {
+    l.step = step;
+    l.count = 0;
+    l.n = {};
+    l.plain = step == 1 && omit.merged == 0 && include.merged >= PLAIN_RUNS;
+    if (l.plain) {
+        l.runs = include.runs;
+        l.count = include.merged;
+        l.blocks = (l.count + RUN_BLOCK - 1) / RUN_BLOCK;
+        l.block_before = static_cast<u128*>(std::malloc((l.blocks + 1) * sizeof(u128)));
+        if (l.block_before == nullptr) return false;
+        // A million runs or more: none is the whole space, nor do they add up to it.
+        for (std::size_t i = 0; i < l.count; ++i) {
+            if (i % RUN_BLOCK == 0) l.block_before[i / RUN_BLOCK] = l.n.low;
+            count_add(l.n, (l.runs[i].last - l.runs[i].first) + 1);
+        }
+        l.first = l.runs[0].first;
+        return build_index6(l, l.blocks, index_bits(l.blocks / 2 + 1),
+                            [&](std::size_t b) { return l.block_before[b]; });
+    }
+    // An excluded run splits an included one at most once.
+    const std::size_t most = include.merged + omit.merged + 1;
+    l.starts = static_cast<run_start6*>(std::malloc(most * sizeof(run_start6)));
+    if (l.starts == nullptr) return false;
+    walk_stretches6(include, omit, step, [&](ipv6_addr v, ipv6_addr last) {
+        const u128 after = divide(last - v, step).quotient;  // positions after v's
+        l.starts[l.count++] = {l.n.low, v};
+        count_add(l.n, after + 1);
+        if (after + 1 == u128{}) ++l.n.over;  // the whole space at step 1
+        return step_after(v + multiply_add(after, step, 0).value, step);
+    });
+    l.first = l.count > 0 ? l.starts[0].base : ipv6_addr{};
+    return build_index6(l, l.count, index_bits(l.count),
+                        [&](std::size_t i) { return l.starts[i].before; });
 }
 
 void addresses_at(const position_list6& l, const u128* at, std::size_t n, ipv6_addr* out) {
@@ -291,7 +336,18 @@ void addresses_at(const position_list6& l, const u128* at, std::size_t n, ipv6_a
             __builtin_prefetch(&l.index[(at[done + t] >> l.shift).lo]);
         for (std::size_t t = 0; t < c; ++t) {
             from[t] = l.index[(at[done + t] >> l.shift).lo];
-            __builtin_prefetch(&l.starts[from[t]]);
+            if (l.plain) {
+                __builtin_prefetch(&l.block_before[from[t]]);
+                __builtin_prefetch(&l.runs[from[t] * RUN_BLOCK]);
+                __builtin_prefetch(&l.runs[from[t] * RUN_BLOCK + RUN_BLOCK - 1]);
+            } else {
+                __builtin_prefetch(&l.starts[from[t]]);
+            }
+        }
+        if (l.plain) {
+            for (std::size_t t = 0; t < c; ++t)
+                out[done + t] = plain_address6(l, at[done + t], from[t]);
+            continue;
         }
         for (std::size_t t = 0; t < c; ++t) {
             const u128 q = at[done + t];
@@ -306,6 +362,7 @@ void addresses_at(const position_list6& l, const u128* at, std::size_t n, ipv6_a
 void free_position_list(position_list6& l) {
     std::free(l.starts);
     std::free(l.index);
+    std::free(l.block_before);
     l = position_list6{};
 }
 

@@ -95,9 +95,16 @@ struct run_start6 {
 struct position_list6 {
     address_count n;  // addresses in the list, up to 2^128
     std::uint32_t step = 1;
-    run_start6* starts = nullptr;  // one a stretch, ascending
-    std::size_t count = 0;
-    std::uint32_t* index = nullptr;  // as position_list's
+    std::size_t count = 0;  // stretches
+    ipv6_addr first{};      // the first stretch's first address
+    // As position_list's: many runs at step 1 with nothing excluded are
+    // looked up in the included runs themselves, by blocks.
+    bool plain = false;
+    const addr_run6* runs = nullptr;
+    u128* block_before = nullptr;
+    std::size_t blocks = 0;
+    run_start6* starts = nullptr;  // otherwise one a stretch, ascending
+    std::uint32_t* index = nullptr;
     unsigned shift = 0;
 };
 

@@ -80,5 +80,34 @@ TEST(PositionList, ManyRunsAreLookedUpInPlace) {
     run_set_free(include);
 }
 
+// The same for IPv6, near the top of the space.
+TEST(PositionList, ManyIpv6RunsAreLookedUpInPlace) {
+    std::mt19937 rng(6);
+    static run_set6 include, omit;
+    run_set_free(include);
+    std::vector<ipv6_addr> list;
+    ipv6_addr v = U128_MAX - u128_of(std::uint64_t{1} << 24);
+    for (std::size_t r = 0; r < (std::size_t{1} << 20) + 1; ++r) {
+        const ipv6_addr last = v + rng() % 4;
+        ASSERT_TRUE(run_set_add(include, v, last));
+        for (ipv6_addr a = v; a <= last; a = a + 1) list.push_back(a);
+        v = last + (2 + rng() % 3);
+    }
+    ASSERT_TRUE(run_set_merge(include) && run_set_merge(omit));
+    static position_list6 positions;
+    ASSERT_TRUE(build_position_list(positions, include, omit, 1));
+    ASSERT_TRUE(positions.plain) << "a list this long is looked up in place";
+    ASSERT_TRUE(positions.n.over == 0 && positions.n.low == u128_of(list.size()));
+    std::vector<u128> at(list.size());
+    for (std::size_t q = 0; q < at.size(); ++q) at[q] = u128_of(q);
+    std::shuffle(at.begin(), at.end(), rng);
+    std::vector<ipv6_addr> found(at.size());
+    addresses_at(positions, at.data(), at.size(), found.data());
+    for (std::size_t t = 0; t < at.size(); ++t)
+        ASSERT_EQ(found[t], list[static_cast<std::size_t>(at[t].lo)]) << "position " << at[t].lo;
+    free_position_list(positions);
+    run_set_free(include);
+}
+
 }  // namespace
 }  // namespace vozad

@@ -270,7 +270,7 @@ bool write_shuffled(const share_request& request, address_count n, std::uint64_t
         scattered_start6(options, m.hi != 0 ? UINT64_MAX : m.lo, tops_of(include.v6));
         // An IPv6 block or range alone: the address is arithmetic.
         const bool one_run6 = n4 == 0 && positions6.count == 1;
-        const ipv6_addr base6 = positions6.count > 0 ? positions6.starts[0].base : ipv6_addr{};
+        const ipv6_addr base6 = positions6.first;
         const std::uint32_t step = options.step;
         address_count next = first;  // the wide order's next index
         std::uint64_t at[BATCH];
