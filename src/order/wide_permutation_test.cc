@@ -31,14 +31,15 @@ TEST(WidePermutation, IsAPermutationOfSmallSizesWhole) {
         for (const std::int64_t off : {-1, 0, 1}) {
             const address_count n = power_plus(k, off);
             if (n.low == u128{}) continue;
-            const std::uint64_t size = n.low.lo;
+            const auto size = static_cast<std::size_t>(n.low.lo);  // at most 2^14 + 1
             const wide_permutation p = make_wide_permutation(n, 5);
             std::vector<bool> seen(size);
-            for (std::uint64_t i = 0; i < size; ++i) {
+            for (std::size_t i = 0; i < size; ++i) {
                 const address_count x = permute(p, small(i));
                 ASSERT_TRUE(position_below(x, n)) << "n " << size << " i " << i;
-                ASSERT_FALSE(seen[x.low.lo]) << "n " << size << " repeats " << x.low.lo;
-                seen[x.low.lo] = true;
+                const auto at = static_cast<std::size_t>(x.low.lo);
+                ASSERT_FALSE(seen[at]) << "n " << size << " repeats " << at;
+                seen[at] = true;
                 ASSERT_EQ(unpermute(p, x).low, u128_of(i)) << "n " << size;
             }
         }

@@ -173,7 +173,7 @@ TEST(WriteShare, AShuffledShareSpreadsOverFamiliesAndBlocks) {
                 } else {
                     const parsed_addr6 v6 = parse_addr6(line.c_str());
                     ASSERT_TRUE(v6.ok) << line;
-                    const std::uint64_t offset = (v6.value - base).lo;
+                    const auto offset = static_cast<std::size_t>((v6.value - base).lo);
                     block = (s.four ? 256 : 0) +
                             (offset >= 0x100000 ? 256 + ((offset - 0x100000) >> 8) : offset >> 8);
                 }
