@@ -13,7 +13,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 all_rows=(walk dec hex step exclude dot-floor hex-floor dec-floor file shm pipe iprange masscan nmap rss
     set-walk set-count cidrs-iprange read-iprange nmap-list set-rss
-    shuffle-masscan shuffle-step shard sample shuffle-rss
+    shuffle-masscan shuffle-step shard sample shuffle-rss shuffle-excluded shuffle-space shuffle-list-rss
+    v6-shuffle v6-shuffle-masscan v6-sample
     v6-floor v6-wc v6-file v6-masscan v6-nmap v6-python v6-count v6-cidrs v6-read read-v4 v6-rss)
 runs=9 chart=0 wanted=()
 while [ $# -gt 0 ]; do
@@ -263,17 +264,17 @@ fi
 addresses_of() { bash -c "$1" | awk -F. '{ n++; s += ($1 * 16777216 + $2 * 65536 + $3 * 256 + $4) } END { print n, s }'; }
 if peer_for shuffle-masscan masscan; then
     row "vozad --shuffle --seed 1 10.0.0.0/8 vs masscan -sL --seed 1" \
-        "$vz --shuffle --seed 1 10.0.0.0/8 >/dev/null" \
-        "masscan -sL --seed 1 10.0.0.0/8 >/dev/null 2>&1" faster 50 \
-        "$(same_text "$(addresses_of "$vz --shuffle --seed 1 10.0.0.0/8")" "$(addresses_of "masscan -sL --seed 1 10.0.0.0/8 2>/dev/null")") addresses"
+        "$one_core $vz --shuffle --seed 1 10.0.0.0/8 >/dev/null" \
+        "$one_core masscan -sL --seed 1 10.0.0.0/8 >/dev/null 2>&1" faster 80 \
+        "$(same_text "$(addresses_of "$vz --shuffle --seed 1 10.0.0.0/8")" "$(addresses_of "masscan -sL --seed 1 10.0.0.0/8 2>/dev/null")") addresses" : 3
 fi
 if wants shuffle-step; then
     # Per written address, against the ordered walk's per-address path.
     read -r ta tb < <(side_by_side "$one_core $vz --shuffle --seed 1 10.0.0.0/8 >/dev/null" \
         "$one_core $vz -i 3 0.0.0.0/6 >/dev/null" "$runs")
     ratio=$(echo "scale=2; ($ta * 22369622) / ($tb * 16777216)" | bc)
-    ok=$(echo "$ratio <= 4" | bc)
-    rows+=("| vozad --shuffle 10.0.0.0/8 vs vozad -i 3 0.0.0.0/6, per address, one core | ${ta}s | ${tb}s | ${ratio}x | <= 4x | - | $([ "$ok" = 1 ] && echo met || echo MISSED) |")
+    ok=$(echo "$ratio <= 2" | bc)
+    rows+=("| vozad --shuffle 10.0.0.0/8 vs vozad -i 3 0.0.0.0/6, per address, one core | ${ta}s | ${tb}s | ${ratio}x | <= 2x | - | $([ "$ok" = 1 ] && echo met || echo MISSED) |")
 fi
 if wants shard; then
     # In the process (bench/share_time.cc): start-up, the same for both,
@@ -281,7 +282,7 @@ if wants shard; then
     read -r ta tb < <($one_core build-bench/share_time "$runs")
     ratio=$(echo "scale=2; $tb / $ta" | bc)
     ok=$(echo "$ratio >= 30" | bc)
-    rows+=("| --shuffle --seed 1 --shard 1/64 10.0.0.0/8 vs the whole /8 shuffled, in the process | ${ta}s | ${tb}s | ${ratio}x | >= 30x | $(same_text "$($vz --count --shuffle --seed 1 --shard 1/64 10.0.0.0/8)" 262144) addresses | $([ "$ok" = 1 ] && echo met || echo MISSED) |")
+    rows+=("| --shuffle --seed 1 --shard 1/64 0.0.0.0/4 vs the whole /4 shuffled, in the process | ${ta}s | ${tb}s | ${ratio}x | >= 30x | $(same_text "$($vz --count --shuffle --seed 1 --shard 1/64 0.0.0.0/4)" 4194304) addresses | $([ "$ok" = 1 ] && echo met || echo MISSED) |")
 fi
 if wants sample; then
     # What a sample of 1000 adds to start-up, which a /30 stands for.
@@ -294,6 +295,52 @@ fi
 if wants shuffle-rss; then
     rss=$(/usr/bin/time -f %M "$vz" --shuffle 10.0.0.0/8 2>&1 >/dev/null)
     rows+=("| vozad --shuffle 10.0.0.0/8 >/dev/null, peak RSS | ${rss} KiB | - | - | <= 4096 KiB | - | $([ "$rss" -le 4096 ] && echo met || echo MISSED) |")
+fi
+if wants shuffle-excluded; then
+    # 10,000 and 100,000 random /28s out of the /8: the same /8 shuffled alone.
+    for n in 10000 100000; do
+        make_targets "x28_$n" "$n" "\"10.\" $octet \".\" $octet \".\" $octet \".\" 16 * int(rand() * 16) \"/28\""
+        row "vozad --shuffle --exclude-file ($n /28s) 10.0.0.0/8 vs the /8 shuffled alone" \
+            "$one_core $vz --shuffle --seed 1 --exclude-file $targets_dir/x28_$n 10.0.0.0/8 >/dev/null" \
+            "$one_core $vz --shuffle --seed 1 10.0.0.0/8 >/dev/null" slower 1.5 \
+            "$(same_text "$($vz --shuffle --seed 1 --exclude-file $targets_dir/x28_$n 10.0.0.0/8 | sort | md5sum)" "$($vz --exclude-file $targets_dir/x28_$n 10.0.0.0/8 | sort | md5sum)")"
+    done
+fi
+if wants shuffle-space; then
+    # The whole space less 1,000,000 random /32s, /28s and /24s, against the
+    # whole space alone: minutes a run, so three.
+    make_targets x1m 1000000 "$octet \".\" $octet \".\" $octet \".\" (i % 4 == 0 ? \"0/24\" : i % 4 == 1 ? 16 * int(rand() * 16) \"/28\" : $octet)"
+    row "vozad --shuffle --exclude-file (1,000,000) 0.0.0.0/0 vs 0.0.0.0/0 shuffled alone" \
+        "$one_core $vz --shuffle --seed 1 --exclude-file $targets_dir/x1m 0.0.0.0/0 >/dev/null" \
+        "$one_core $vz --shuffle --seed 1 0.0.0.0/0 >/dev/null" slower 2 "-" : 3
+fi
+if wants shuffle-list-rss; then
+    # A 1 GB list of 72,000,000 random addresses (vozad's own sample of the
+    # space), shuffled and in order: peak RSS.
+    [ -s "$targets_dir/a72m" ] || { mkdir -p "$targets_dir"; "$vz" --shuffle --seed 7 --limit 72000000 0.0.0.0/0 >"$targets_dir/a72m"; }
+    ordered=$(/usr/bin/time -f %M "$vz" --include-file $targets_dir/a72m 2>&1 >/dev/null)
+    shuffled=$(/usr/bin/time -f %M "$vz" --shuffle --seed 1 --include-file $targets_dir/a72m 2>&1 >/dev/null)
+    ratio=$(echo "scale=2; $shuffled / $ordered" | bc)
+    ok=$(echo "$ratio <= 1.25" | bc)
+    rows+=("| vozad --shuffle --include-file (72,000,000 addresses, 1 GB) vs in order, peak RSS | ${shuffled} KiB | ${ordered} KiB | ${ratio}x | <= 1.25x | - | $([ "$ok" = 1 ] && echo met || echo MISSED) |")
+fi
+# IPv6 shuffles: the /104 against the IPv4 /8 (as many addresses) and masscan.
+if wants v6-shuffle; then
+    row "vozad --shuffle 2001:db8::/104 vs vozad --shuffle 10.0.0.0/8, as many addresses, one core" \
+        "$one_core $vz --shuffle --seed 1 2001:db8::/104 >/dev/null" \
+        "$one_core $vz --shuffle --seed 1 10.0.0.0/8 >/dev/null" slower 2 "-"
+fi
+if peer_for v6-shuffle-masscan masscan; then
+    row "vozad --shuffle --seed 1 2001:db8::/104 vs masscan -sL --seed 1" \
+        "$one_core $vz --shuffle --seed 1 2001:db8::/104 >/dev/null" \
+        "$one_core masscan -sL --seed 1 2001:db8::/104 >/dev/null 2>&1" faster 20 \
+        "$(same_text "$($vz --shuffle --seed 1 2001:db8::/104 | sort -u | wc -l)" "$(masscan -sL --seed 1 2001:db8::/104 2>/dev/null | sort -u | wc -l)") distinct lines" : 3
+fi
+if wants v6-sample; then
+    read -r ta tb < <(side_by_side "$one_core $vz --shuffle --limit 1000000 ::/0 >/dev/null" : "$runs")
+    rss=$(/usr/bin/time -f %M "$vz" --shuffle --limit 1000000 ::/0 2>&1 >/dev/null)
+    ok=$(echo "$ta <= 0.1 && $rss <= 4096" | bc)
+    rows+=("| vozad --shuffle --limit 1000000 ::/0 >/dev/null, time and peak RSS | ${ta}s | - | ${rss} KiB | <= 0.1s, <= 4096 KiB | - | $([ "$ok" = 1 ] && echo met || echo MISSED) |")
 fi
 
 if wants rss; then

@@ -1,5 +1,5 @@
 // The work of a share, without the process around it: the best of RUNS
-// timings of writing the whole /8 shuffled and of its shard 1/64, into
+// timings of writing the whole /4 shuffled and of its shard 1/64, into
 // /dev/null. Start-up costs both sides the same and would hide the shard's
 // own cost. Prints the two times in seconds.
 #include <fcntl.h>
@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
     const int fd = open("/dev/null", O_WRONLY);
     if (fd < 0) return 1;
     vozad::out_open(out, fd);
-    if (!vozad::run_set_add(include, 0x0a000000u, 0x0affffffu) || !vozad::run_set_merge(include) ||
+    if (!vozad::run_set_add(include, 0x00000000u, 0x0fffffffu) || !vozad::run_set_merge(include) ||
         !vozad::run_set_merge(omit))
         return 1;
     vozad::walk_options options;

@@ -57,8 +57,7 @@ int main(int argc, char** argv) {
     std::vector<ipv6_addr> found(BATCH);
     for (std::uint64_t i = 0; i < n; i += BATCH) {
         if (wide) {
-            for (std::size_t t = 0; t < BATCH; ++t)
-                q[t] = permute(broad, {u128_of(i + t), 0}).low;
+            for (std::size_t t = 0; t < BATCH; ++t) q[t] = permute(broad, {u128_of(i + t), 0}).low;
         } else {
             permute_batch(narrow, i, 1, BATCH, at.data());
             for (std::size_t t = 0; t < BATCH; ++t) q[t] = u128_of(at[t]);
