@@ -299,7 +299,7 @@ fi
 if wants shuffle-excluded; then
     # 10,000 and 100,000 random /28s out of the /8: the same /8 shuffled alone.
     for n in 10000 100000; do
-        make_targets "x28_$n" "$n" "\"10.\" $octet \".\" $octet \".\" $octet \".\" 16 * int(rand() * 16) \"/28\""
+        make_targets "x28_$n" "$n" "\"10.\" $octet \".\" $octet \".\" 16 * int(rand() * 16) \"/28\""
         row "vozad --shuffle --exclude-file ($n /28s) 10.0.0.0/8 vs the /8 shuffled alone" \
             "$one_core $vz --shuffle --seed 1 --exclude-file $targets_dir/x28_$n 10.0.0.0/8 >/dev/null" \
             "$one_core $vz --shuffle --seed 1 10.0.0.0/8 >/dev/null" slower 1.5 \

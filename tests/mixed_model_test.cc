@@ -289,6 +289,14 @@ TEST(MixedLists, MatchTheBruteForceModel) {
         std::sort(lines.begin(), lines.end());
         std::sort(every.begin(), every.end());
         ASSERT_EQ(lines, every) << share_label;
+        // A run cut after `cut` addresses resumes with --skip where it left.
+        const auto part = [&](u128 from, u128 most) {
+            return vozad_test::capture_output([&](out_buffer& out) {
+                EXPECT_TRUE(write_share(request, from, most, -1, state, b.include, b.omit, out));
+            });
+        };
+        const u128 cut = u128_of(rng() % (all.size() + 1));
+        ASSERT_EQ(part({}, cut) + part(cut, U128_MAX), part({}, U128_MAX)) << share_label;
     }
     run_set_free(b.include);
     run_set_free(b.omit);
