@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstdlib>
 
+#include "platform/system.h"
 #include "set/stretches.h"
 
 namespace vozad {
@@ -61,7 +62,7 @@ unsigned index_bits(std::size_t units) {
 template <typename Before>
 bool build_index(position_list& l, std::size_t units, unsigned buckets_log, Before&& before) {
     const std::size_t buckets = std::size_t{1} << buckets_log;
-    l.index = static_cast<std::uint32_t*>(std::malloc(buckets * sizeof(std::uint32_t)));
+    l.index = static_cast<std::uint32_t*>(system_alloc_table(buckets * sizeof(std::uint32_t)));
     if (l.index == nullptr) return false;
     const auto width = static_cast<unsigned>(std::bit_width(l.n == 0 ? 0 : l.n - 1));
     l.shift = width > buckets_log ? width - buckets_log : 0;
@@ -160,7 +161,7 @@ bool build_position_list(position_list& l, const run_set& include, const run_set
         l.count = include.merged;
         l.blocks = (l.count + RUN_BLOCK - 1) / RUN_BLOCK;
         l.block_before =
-            static_cast<std::uint32_t*>(std::malloc((l.blocks + 1) * sizeof(std::uint32_t)));
+            static_cast<std::uint32_t*>(system_alloc_table((l.blocks + 1) * sizeof(std::uint32_t)));
         if (l.block_before == nullptr) return false;
         std::uint64_t n = 0;
         for (std::size_t i = 0; i < l.count; ++i) {
@@ -178,7 +179,7 @@ bool build_position_list(position_list& l, const run_set& include, const run_set
     // none): the stretches of a walk at step 1 with nothing else left out.
     // Runs -e leaves empty stay: they take no positions.
     const std::size_t most = include.merged + omit.merged;
-    l.starts = static_cast<run_start*>(std::malloc((most + 1) * sizeof(run_start)));
+    l.starts = static_cast<run_start*>(system_alloc_table((most + 1) * sizeof(run_start)));
     if (l.starts == nullptr) return false;
     std::uint64_t n = 0;
     walk_stretches(include, omit, 1, nullptr, [&](ipv4_addr v, ipv4_addr last) {
@@ -239,9 +240,9 @@ void addresses_at(const position_list& l, const std::uint64_t* at, std::size_t n
 }
 
 void free_position_list(position_list& l) {
-    std::free(l.starts);
-    std::free(l.index);
-    std::free(l.block_before);
+    system_free_table(l.starts);
+    system_free_table(l.index);
+    system_free_table(l.block_before);
     l.starts = nullptr;
     l.index = nullptr;
     l.block_before = nullptr;
@@ -258,7 +259,7 @@ namespace {
 template <typename Before>
 bool build_index6(position_list6& l, std::size_t units, unsigned buckets_log, Before&& before) {
     const std::size_t buckets = std::size_t{1} << buckets_log;
-    l.index = static_cast<std::uint32_t*>(std::malloc(buckets * sizeof(std::uint32_t)));
+    l.index = static_cast<std::uint32_t*>(system_alloc_table(buckets * sizeof(std::uint32_t)));
     if (l.index == nullptr) return false;
     const unsigned width = l.n.over != 0 ? 128 : bit_width(l.n.low - 1);
     l.shift = width > buckets_log ? width - buckets_log : 0;
@@ -300,7 +301,7 @@ bool build_position_list(position_list6& l, const run_set6& include, const run_s
         l.runs = include.runs;
         l.count = include.merged;
         l.blocks = (l.count + RUN_BLOCK - 1) / RUN_BLOCK;
-        l.block_before = static_cast<u128*>(std::malloc((l.blocks + 1) * sizeof(u128)));
+        l.block_before = static_cast<u128*>(system_alloc_table((l.blocks + 1) * sizeof(u128)));
         if (l.block_before == nullptr) return false;
         // A million runs or more: none is the whole space, nor do they add up to it.
         for (std::size_t i = 0; i < l.count; ++i) {
@@ -313,7 +314,7 @@ bool build_position_list(position_list6& l, const run_set6& include, const run_s
     }
     // An excluded run splits an included one at most once.
     const std::size_t most = include.merged + omit.merged + 1;
-    l.starts = static_cast<run_start6*>(std::malloc(most * sizeof(run_start6)));
+    l.starts = static_cast<run_start6*>(system_alloc_table(most * sizeof(run_start6)));
     if (l.starts == nullptr) return false;
     walk_stretches6(include, omit, step, [&](ipv6_addr v, ipv6_addr last) {
         const u128 after = divide(last - v, step).quotient;  // positions after v's
@@ -360,9 +361,9 @@ void addresses_at(const position_list6& l, const u128* at, std::size_t n, ipv6_a
 }
 
 void free_position_list(position_list6& l) {
-    std::free(l.starts);
-    std::free(l.index);
-    std::free(l.block_before);
+    system_free_table(l.starts);
+    system_free_table(l.index);
+    system_free_table(l.block_before);
     l = position_list6{};
 }
 

@@ -1,6 +1,7 @@
 // POSIX: Linux, macOS and the BSDs.
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/mman.h>
 #include <sys/select.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
@@ -113,6 +115,25 @@ std::ptrdiff_t system_read(int fd, void* bytes, std::size_t n) {
 
 void system_close(int fd) {
     close(fd);
+}
+
+void* system_alloc_table(std::size_t n) {
+#if defined(MADV_HUGEPAGE) && !defined(VOZAD_FORCE_FALLBACKS)
+    // Whole huge pages, asked for where the kernel gives them on request.
+    constexpr std::size_t HUGE_PAGE = std::size_t{2} << 20;
+    if (n >= HUGE_PAGE) {
+        const std::size_t size = (n + HUGE_PAGE - 1) / HUGE_PAGE * HUGE_PAGE;
+        void* table = std::aligned_alloc(HUGE_PAGE, size);
+        if (table != nullptr)
+            madvise(table, size, MADV_HUGEPAGE);  // a hint: its failure costs nothing
+        return table;
+    }
+#endif
+    return std::malloc(n);
+}
+
+void system_free_table(void* table) {
+    std::free(table);
 }
 
 }  // namespace vozad

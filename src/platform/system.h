@@ -68,4 +68,10 @@ int system_open_read(const char* path);
 std::ptrdiff_t system_read(int fd, void* bytes, std::size_t n);
 void system_close(int fd);
 
+// Memory for a large table read at random (a shuffle's index), or null:
+// where the system has them, in huge pages, whose fewer translations a
+// random lookup misses less often. Freed by system_free_table.
+void* system_alloc_table(std::size_t n);
+void system_free_table(void* table);
+
 }  // namespace vozad

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/system.h"
@@ -150,6 +151,14 @@ std::ptrdiff_t system_read(int fd, void* bytes, std::size_t n) {
 
 void system_close(int fd) {
     _close(fd);
+}
+
+void* system_alloc_table(std::size_t n) {
+    return std::malloc(n);  // large pages need a privilege users rarely hold
+}
+
+void system_free_table(void* table) {
+    std::free(table);
 }
 
 }  // namespace vozad
