@@ -102,5 +102,20 @@ TEST(SystemSeed, ComesFromTheRandomSourceAndDiffersFromCallToCall) {
     EXPECT_EQ(seeds.size(), 8u);
 }
 
+// A table of any size, huge pages or not, holds what is stored in it, up to
+// its last byte.
+TEST(SystemTable, HoldsItsBytes) {
+    for (const std::size_t n :
+         {std::size_t{1}, std::size_t{4096}, (std::size_t{2} << 20) + 3, std::size_t{9} << 20}) {
+        auto* table = static_cast<unsigned char*>(system_alloc_table(n));
+        ASSERT_NE(table, nullptr) << n;
+        for (std::size_t i = 0; i < n; ++i) table[i] = static_cast<unsigned char>(i * 7);
+        std::size_t wrong = 0;
+        for (std::size_t i = 0; i < n; ++i) wrong += table[i] != static_cast<unsigned char>(i * 7);
+        EXPECT_EQ(wrong, 0u) << n;
+        system_free_table(table);
+    }
+}
+
 }  // namespace
 }  // namespace vozad
