@@ -4,14 +4,14 @@
 
 namespace vozad {
 
-namespace {
-
-std::uint64_t splitmix64(std::uint64_t& state) {
+std::uint64_t next_key(std::uint64_t& state) {
     std::uint64_t z = (state += 0x9e3779b97f4a7c15ull);
     z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
     z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
     return z ^ (z >> 31);
 }
+
+namespace {
 
 // One round's mix of a half (at most 16 bits) and its key.
 inline std::uint32_t mix(std::uint32_t half, std::uint32_t key) {
@@ -53,7 +53,7 @@ permutation make_permutation(std::uint64_t n, std::uint64_t seed) {
     p.left_bits = k / 2;
     p.right_bits = k - k / 2;
     std::uint64_t state = seed;
-    for (std::uint32_t& key : p.keys) key = static_cast<std::uint32_t>(splitmix64(state) >> 32);
+    for (std::uint32_t& key : p.keys) key = static_cast<std::uint32_t>(next_key(state) >> 32);
     return p;
 }
 

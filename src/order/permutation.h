@@ -16,6 +16,9 @@
 
 namespace vozad {
 
+// The seed's stream of round keys (splitmix64): the next word of it.
+std::uint64_t next_key(std::uint64_t& state);
+
 struct permutation {
     std::uint64_t n = 0;      // the positions permuted: 0 .. n - 1
     unsigned left_bits = 0;   // the domain's high half

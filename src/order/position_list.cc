@@ -204,15 +204,22 @@ ipv4_addr address_at(const position_list& l, std::uint64_t p) {
     return static_cast<ipv4_addr>(l.starts[i].base + k * l.step);
 }
 
-void addresses_at(const position_list& l, const std::uint64_t* at, std::size_t n, ipv4_addr* out) {
-    for (std::size_t t = 0; t < n; ++t) __builtin_prefetch(&l.index[at[t] >> l.shift]);
-    // The index's blocks or runs, whose memory is then asked for in turn.
+namespace {
+
+// The batch lookup of either family: every position's index entry asked
+// for, then 64 at a time each entry read and the memory it names asked
+// for, then each position resolved from its entry, resolve(p, entry): the
+// misses of a batch of random positions overlap.
+template <typename List, typename Position, typename Address, typename Bucket, typename Resolve>
+void look_up_batch(const List& l, const Position* at, std::size_t n, Address* out, Bucket&& bucket,
+                   Resolve&& resolve) {
+    for (std::size_t t = 0; t < n; ++t) __builtin_prefetch(&l.index[bucket(at[t])]);
     constexpr std::size_t MOST = 64;
     std::uint32_t from[MOST];
     for (std::size_t done = 0; done < n; done += MOST) {
         const std::size_t c = n - done < MOST ? n - done : MOST;
         for (std::size_t t = 0; t < c; ++t) {
-            from[t] = l.index[at[done + t] >> l.shift];
+            from[t] = l.index[bucket(at[done + t])];
             if (l.plain) {
                 __builtin_prefetch(&l.block_before[from[t]]);
                 __builtin_prefetch(&l.runs[from[t] * RUN_BLOCK]);
@@ -221,22 +228,24 @@ void addresses_at(const position_list& l, const std::uint64_t* at, std::size_t n
                 __builtin_prefetch(&l.starts[from[t]]);
             }
         }
-        if (l.plain) {
-            for (std::size_t t = 0; t < c; ++t)
-                out[done + t] = plain_address(l, at[done + t], from[t]);
-            continue;
-        }
-        for (std::size_t t = 0; t < c; ++t) {
-            const std::uint64_t p = at[done + t];
-            std::size_t i = from[t];
+        for (std::size_t t = 0; t < c; ++t) out[done + t] = resolve(at[done + t], from[t]);
+    }
+}
+
+}  // namespace
+
+void addresses_at(const position_list& l, const std::uint64_t* at, std::size_t n, ipv4_addr* out) {
+    look_up_batch(
+        l, at, n, out, [&](std::uint64_t p) { return p >> l.shift; },
+        [&](std::uint64_t p, std::size_t i) {
+            if (l.plain) return plain_address(l, p, i);
             // Most scans take one step or none: the first without a branch.
             i += (i + 1 < l.count) & (l.starts[i + 1].before <= p);
             while (i + 1 < l.count && l.starts[i + 1].before <= p) ++i;
             const std::uint64_t k = p - l.starts[i].before;
-            out[done + t] = l.masked ? select(l, l.starts[i].base + k)
-                                     : static_cast<ipv4_addr>(l.starts[i].base + k * l.step);
-        }
-    }
+            return l.masked ? select(l, l.starts[i].base + k)
+                            : static_cast<ipv4_addr>(l.starts[i].base + k * l.step);
+        });
 }
 
 void free_position_list(position_list& l) {
@@ -329,35 +338,13 @@ bool build_position_list(position_list6& l, const run_set6& include, const run_s
 }
 
 void addresses_at(const position_list6& l, const u128* at, std::size_t n, ipv6_addr* out) {
-    constexpr std::size_t MOST = 64;
-    std::uint32_t from[MOST];
-    for (std::size_t done = 0; done < n; done += MOST) {
-        const std::size_t c = n - done < MOST ? n - done : MOST;
-        for (std::size_t t = 0; t < c; ++t)
-            __builtin_prefetch(&l.index[(at[done + t] >> l.shift).lo]);
-        for (std::size_t t = 0; t < c; ++t) {
-            from[t] = l.index[(at[done + t] >> l.shift).lo];
-            if (l.plain) {
-                __builtin_prefetch(&l.block_before[from[t]]);
-                __builtin_prefetch(&l.runs[from[t] * RUN_BLOCK]);
-                __builtin_prefetch(&l.runs[from[t] * RUN_BLOCK + RUN_BLOCK - 1]);
-            } else {
-                __builtin_prefetch(&l.starts[from[t]]);
-            }
-        }
-        if (l.plain) {
-            for (std::size_t t = 0; t < c; ++t)
-                out[done + t] = plain_address6(l, at[done + t], from[t]);
-            continue;
-        }
-        for (std::size_t t = 0; t < c; ++t) {
-            const u128 q = at[done + t];
-            std::size_t i = from[t];  // then the last stretch with before <= q
+    look_up_batch(
+        l, at, n, out, [&](u128 q) { return (q >> l.shift).lo; },
+        [&](u128 q, std::size_t i) {
+            if (l.plain) return plain_address6(l, q, i);
             while (i + 1 < l.count && l.starts[i + 1].before <= q) ++i;
-            out[done + t] =
-                l.starts[i].base + multiply_add(q - l.starts[i].before, l.step, 0).value;
-        }
-    }
+            return l.starts[i].base + multiply_add(q - l.starts[i].before, l.step, 0).value;
+        });
 }
 
 void free_position_list(position_list6& l) {

@@ -2,16 +2,11 @@
 
 #include <bit>
 
+#include "order/permutation.h"
+
 namespace vozad {
 
 namespace {
-
-std::uint64_t splitmix64(std::uint64_t& state) {
-    std::uint64_t z = (state += 0x9e3779b97f4a7c15ull);
-    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
-    z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
-    return z ^ (z >> 31);
-}
 
 inline std::uint64_t fmix(std::uint64_t h) {
     h ^= h >> 33;
@@ -114,7 +109,7 @@ wide_permutation make_wide_permutation(address_count n, std::uint64_t seed) {
     p.right_bits = k - k / 2;
     std::uint64_t state = seed;
     for (auto& key : p.keys)
-        for (std::uint64_t& word : key) word = splitmix64(state);
+        for (std::uint64_t& word : key) word = next_key(state);
     return p;
 }
 
