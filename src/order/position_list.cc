@@ -235,17 +235,20 @@ void look_up_batch(const List& l, const Position* at, std::size_t n, Address* ou
 }  // namespace
 
 void addresses_at(const position_list& l, const std::uint64_t* at, std::size_t n, ipv4_addr* out) {
-    look_up_batch(
-        l, at, n, out, [&](std::uint64_t p) { return p >> l.shift; },
-        [&](std::uint64_t p, std::size_t i) {
-            if (l.plain) return plain_address(l, p, i);
-            // Most scans take one step or none: the first without a branch.
-            i += (i + 1 < l.count) & (l.starts[i + 1].before <= p);
-            while (i + 1 < l.count && l.starts[i + 1].before <= p) ++i;
-            const std::uint64_t k = p - l.starts[i].before;
-            return l.masked ? select(l, l.starts[i].base + k)
-                            : static_cast<ipv4_addr>(l.starts[i].base + k * l.step);
-        });
+    const auto bucket = [&](std::uint64_t p) { return p >> l.shift; };
+    if (l.plain) {
+        look_up_batch(l, at, n, out, bucket,
+                      [&](std::uint64_t p, std::size_t b) { return plain_address(l, p, b); });
+        return;
+    }
+    look_up_batch(l, at, n, out, bucket, [&](std::uint64_t p, std::size_t i) {
+        // Most scans take one step or none: the first without a branch.
+        i += (i + 1 < l.count) & (l.starts[i + 1].before <= p);
+        while (i + 1 < l.count && l.starts[i + 1].before <= p) ++i;
+        const std::uint64_t k = p - l.starts[i].before;
+        return l.masked ? select(l, l.starts[i].base + k)
+                        : static_cast<ipv4_addr>(l.starts[i].base + k * l.step);
+    });
 }
 
 void free_position_list(position_list& l) {
@@ -338,13 +341,16 @@ bool build_position_list(position_list6& l, const run_set6& include, const run_s
 }
 
 void addresses_at(const position_list6& l, const u128* at, std::size_t n, ipv6_addr* out) {
-    look_up_batch(
-        l, at, n, out, [&](u128 q) { return (q >> l.shift).lo; },
-        [&](u128 q, std::size_t i) {
-            if (l.plain) return plain_address6(l, q, i);
-            while (i + 1 < l.count && l.starts[i + 1].before <= q) ++i;
-            return l.starts[i].base + multiply_add(q - l.starts[i].before, l.step, 0).value;
-        });
+    const auto bucket = [&](u128 q) { return (q >> l.shift).lo; };
+    if (l.plain) {
+        look_up_batch(l, at, n, out, bucket,
+                      [&](u128 q, std::size_t b) { return plain_address6(l, q, b); });
+        return;
+    }
+    look_up_batch(l, at, n, out, bucket, [&](u128 q, std::size_t i) {
+        while (i + 1 < l.count && l.starts[i + 1].before <= q) ++i;
+        return l.starts[i].base + multiply_add(q - l.starts[i].before, l.step, 0).value;
+    });
 }
 
 void free_position_list(position_list6& l) {
