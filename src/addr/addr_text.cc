@@ -148,8 +148,13 @@ unsigned put_digits(char* p, std::uint64_t x) {
     return n;
 }
 
-// One group's digits without leading zeros, written as four bytes of which
-// the first (the return) count.
+unsigned group_of(ipv6_addr v, int i) {
+    const std::uint64_t half = i < 4 ? v.hi : v.lo;
+    return static_cast<unsigned>(half >> (48 - 16 * (i % 4))) & 0xffffu;
+}
+
+}  // namespace
+
 unsigned put_group(char* p, unsigned g) {
     const unsigned n = g >= 0x1000 ? 4 : g >= 0x100 ? 3 : g >= 0x10 ? 2 : 1;
     const char t[8] = {DIGITS[g >> 12], DIGITS[(g >> 8) & 15], DIGITS[(g >> 4) & 15],
@@ -157,13 +162,6 @@ unsigned put_group(char* p, unsigned g) {
     std::memcpy(p, t + 4 - n, 4);
     return n;
 }
-
-unsigned group_of(ipv6_addr v, int i) {
-    const std::uint64_t half = i < 4 ? v.hi : v.lo;
-    return static_cast<unsigned>(half >> (48 - 16 * (i % 4))) & 0xffffu;
-}
-
-}  // namespace
 
 parsed_addr parse_addr(std::string_view text) {
     ipv4_addr v = 0;

@@ -61,6 +61,10 @@ unsigned put_hex(char* p, u128 value);
 // An octet or a prefix length, 0 to 255, from a table.
 unsigned put_octet(char* p, unsigned value);
 unsigned put_dotted(char* p, ipv4_addr value);
+// One IPv6 group's hex digits without leading zeros, written as four bytes
+// of which the first (the return) count.
+unsigned put_group(char* p, unsigned g);
+
 // RFC 5952 text: groups without leading zeros, the longest run of two or more
 // zero groups (the first of equal ones) as "::", and ::ffff:0:0/96 as
 // ::ffff:a.b.c.d. Up to 3 bytes past the text may be overwritten (within

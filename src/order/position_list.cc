@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cstdlib>
+#include <type_traits>
 
 #include "platform/system.h"
 #include "set/stretches.h"
@@ -57,40 +58,109 @@ unsigned index_bits(std::size_t units) {
     return bits;
 }
 
-// Fills the index of 2^buckets_log buckets over units 0 .. units - 1,
-// before(i) the positions ahead of unit i. False when memory ran out.
-template <typename Before>
-bool build_index(position_list& l, std::size_t units, unsigned buckets_log, Before&& before) {
+// The bits of a list's last position, n - 1: what the index's buckets split.
+inline unsigned position_bits(std::uint64_t n) {
+    return static_cast<unsigned>(std::bit_width(n == 0 ? 0 : n - 1));
+}
+inline unsigned position_bits(const address_count& n) {
+    return n.over != 0 ? 128 : bit_width(n.low - 1);
+}
+
+// A run's addresses and its address k on, for either family: IPv4's in 64
+// bits, since a run may be the whole space.
+inline std::uint64_t run_width(const addr_run& r) {
+    return std::uint64_t{r.last} - r.first + 1;
+}
+inline u128 run_width(const addr_run6& r) {
+    return (r.last - r.first) + 1;
+}
+inline ipv4_addr run_address(const addr_run& r, std::uint64_t k) {
+    return static_cast<ipv4_addr>(r.first + k);
+}
+inline ipv6_addr run_address(const addr_run6& r, u128 k) {
+    return r.first + k;
+}
+
+// Fills the index of 2^buckets_log buckets over units 0 .. units - 1 of a
+// list of either family whose last position has `width` bits, before(i)
+// the positions ahead of unit i. False when memory ran out.
+template <typename List, typename Before>
+bool build_index(List& l, std::size_t units, unsigned buckets_log, unsigned width,
+                 Before&& before) {
+    using position = decltype(before(0));
     const std::size_t buckets = std::size_t{1} << buckets_log;
     l.index = static_cast<std::uint32_t*>(system_alloc_table(buckets * sizeof(std::uint32_t)));
     if (l.index == nullptr) return false;
-    const auto width = static_cast<unsigned>(std::bit_width(l.n == 0 ? 0 : l.n - 1));
     l.shift = width > buckets_log ? width - buckets_log : 0;
     std::size_t i = 0;
     for (std::size_t b = 0; b < buckets; ++b) {
-        const std::uint64_t p = std::uint64_t{b} << l.shift;
+        const position p = (position{} + std::uint64_t{b}) << l.shift;
         while (i + 1 < units && before(i + 1) <= p) ++i;
         l.index[b] = static_cast<std::uint32_t>(i);
     }
     return true;
 }
 
+// The positions before a block as stored, and as compared.
+inline std::uint32_t block_start(std::uint64_t n) {
+    return static_cast<std::uint32_t>(n);  // below 2^32: a block starts before the end
+}
+inline u128 block_start(const address_count& n) {
+    return n.low;  // a million runs never add up to the whole space
+}
+inline std::uint64_t position_of(std::uint32_t before) {
+    return before;
+}
+inline u128 position_of(u128 before) {
+    return before;
+}
+inline void count_positions(std::uint64_t& n, std::uint64_t more) {
+    n += more;
+}
+inline void count_positions(address_count& n, u128 more) {
+    count_add(n, more);
+}
+
+// A plain list of either family over its included runs themselves, with
+// the positions before each block of them; half as many buckets as blocks,
+// so that the index too stays small. False when memory ran out.
+template <typename List, typename Runs>
+bool build_plain(List& l, const Runs& include) {
+    using before_type = std::remove_reference_t<decltype(*l.block_before)>;
+    l.runs = include.runs;
+    l.count = include.merged;
+    l.blocks = (l.count + RUN_BLOCK - 1) / RUN_BLOCK;
+    l.block_before =
+        static_cast<before_type*>(system_alloc_table((l.blocks + 1) * sizeof(before_type)));
+    if (l.block_before == nullptr) return false;
+    l.n = {};
+    for (std::size_t i = 0; i < l.count; ++i) {
+        if (i % RUN_BLOCK == 0) l.block_before[i / RUN_BLOCK] = block_start(l.n);
+        count_positions(l.n, run_width(l.runs[i]));
+    }
+    l.block_before[l.blocks] = {};  // read by the lookups' first step, never used
+    l.first = l.runs[0].first;
+    return build_index(l, l.blocks, index_bits(l.blocks / 2 + 1), position_bits(l.n),
+                       [&](std::size_t b) { return position_of(l.block_before[b]); });
+}
+
 // Runs from which a plain list is looked up in place.
 constexpr std::size_t PLAIN_RUNS = std::size_t{1} << 20;
 
-// A plain list's address at p, from the index's block b for it on: the
-// last block with before <= p, then its runs' sizes added up, without a
-// branch in a whole block.
-inline ipv4_addr plain_address(const position_list& l, std::uint64_t p, std::size_t b) {
-    b += (b + 1 < l.blocks) & (l.block_before[b + 1] <= p);
+// A plain list's address at p (either family), from the index's block b for
+// it on: the last block with before <= p, then its runs' sizes added up,
+// without a branch in a whole block.
+template <typename List, typename Position>
+inline auto plain_address(const List& l, Position p, std::size_t b) {
+    b += static_cast<std::size_t>((b + 1 < l.blocks) & (l.block_before[b + 1] <= p));
     while (b + 1 < l.blocks && l.block_before[b + 1] <= p) ++b;
-    const addr_run* r = l.runs + b * RUN_BLOCK;
+    const auto* r = l.runs + b * RUN_BLOCK;
     const std::size_t left = l.count - b * RUN_BLOCK;
     const std::size_t m = left < RUN_BLOCK ? left : RUN_BLOCK;
-    std::uint64_t end = l.block_before[b], start = end;
+    Position end = l.block_before[b], start = end;
     std::size_t k = 0;
     const auto add = [&](std::size_t j) {
-        end += std::uint64_t{r[j].last} - r[j].first + 1;
+        end = end + run_width(r[j]);
         const bool past = end <= p;
         k += past;
         start = past ? end : start;
@@ -100,7 +170,7 @@ inline ipv4_addr plain_address(const position_list& l, std::uint64_t p, std::siz
     } else {
         for (std::size_t j = 0; j < m; ++j) add(j);
     }
-    return static_cast<ipv4_addr>(r[k].first + (p - start));
+    return run_address(r[k], p - start);
 }
 
 }  // namespace
@@ -156,25 +226,7 @@ bool build_position_list(position_list& l, const run_set& include, const run_set
     // a copy would double the memory (fewer are looked up faster by starts).
     l.plain = step == 1 && !l.masked && omit.merged == 0 && include.merged >= PLAIN_RUNS;
     l.count = 0;
-    if (l.plain) {
-        l.runs = include.runs;
-        l.count = include.merged;
-        l.blocks = (l.count + RUN_BLOCK - 1) / RUN_BLOCK;
-        l.block_before =
-            static_cast<std::uint32_t*>(system_alloc_table((l.blocks + 1) * sizeof(std::uint32_t)));
-        if (l.block_before == nullptr) return false;
-        std::uint64_t n = 0;
-        for (std::size_t i = 0; i < l.count; ++i) {
-            if (i % RUN_BLOCK == 0) l.block_before[i / RUN_BLOCK] = static_cast<std::uint32_t>(n);
-            n += std::uint64_t{l.runs[i].last} - l.runs[i].first + 1;
-        }
-        l.block_before[l.blocks] = 0;  // read by the lookups' first step, never used
-        l.n = n;
-        l.first = l.count > 0 ? l.runs[0].first : 0;
-        // Half as many buckets as blocks: the index too stays small.
-        return build_index(l, l.blocks, index_bits(l.blocks / 2 + 1),
-                           [&](std::size_t b) { return l.block_before[b]; });
-    }
+    if (l.plain) return build_plain(l, include);
     // The included runs less the excluded ones (at a step above 1 there are
     // none): the stretches of a walk at step 1 with nothing else left out.
     // Runs -e leaves empty stay: they take no positions.
@@ -192,8 +244,8 @@ bool build_position_list(position_list& l, const run_set& include, const run_set
     l.starts[l.count] = {0, 0};  // read by the lookups' first step, never used
     l.n = n;
     l.first = l.count > 0 ? l.starts[0].base : 0;
-    return build_index(l, l.count, index_bits(l.count),
-                       [&](std::size_t i) { return l.starts[i].before; });
+    return build_index(l, l.count, index_bits(l.count), position_bits(l.n),
+                       [&](std::size_t i) { return position_of(l.starts[i].before); });
 }
 
 ipv4_addr address_at(const position_list& l, std::uint64_t p) {
@@ -264,66 +316,13 @@ void free_position_list(position_list& l) {
     l.n = 0;
 }
 
-namespace {
-
-// The IPv6 index of 2^buckets_log buckets over units 0 .. units - 1, as
-// build_index.
-template <typename Before>
-bool build_index6(position_list6& l, std::size_t units, unsigned buckets_log, Before&& before) {
-    const std::size_t buckets = std::size_t{1} << buckets_log;
-    l.index = static_cast<std::uint32_t*>(system_alloc_table(buckets * sizeof(std::uint32_t)));
-    if (l.index == nullptr) return false;
-    const unsigned width = l.n.over != 0 ? 128 : bit_width(l.n.low - 1);
-    l.shift = width > buckets_log ? width - buckets_log : 0;
-    std::size_t i = 0;
-    for (std::size_t b = 0; b < buckets; ++b) {
-        const u128 q = u128_of(b) << l.shift;
-        while (i + 1 < units && before(i + 1) <= q) ++i;
-        l.index[b] = static_cast<std::uint32_t>(i);
-    }
-    return true;
-}
-
-// A plain IPv6 list's address at q, from block b on, as plain_address.
-inline ipv6_addr plain_address6(const position_list6& l, u128 q, std::size_t b) {
-    while (b + 1 < l.blocks && l.block_before[b + 1] <= q) ++b;
-    const addr_run6* r = l.runs + b * RUN_BLOCK;
-    const std::size_t left = l.count - b * RUN_BLOCK;
-    const std::size_t m = left < RUN_BLOCK ? left : RUN_BLOCK;
-    u128 end = l.block_before[b], start = end;
-    std::size_t k = 0;
-    for (std::size_t j = 0; j < m; ++j) {
-        end = end + (r[j].last - r[j].first) + 1;
-        const bool past = end <= q;
-        k += past;
-        start = past ? end : start;
-    }
-    return r[k].first + (q - start);
-}
-
-}  // namespace
-
 bool build_position_list(position_list6& l, const run_set6& include, const run_set6& omit,
                          std::uint32_t step) {
     l.step = step;
     l.count = 0;
     l.n = {};
     l.plain = step == 1 && omit.merged == 0 && include.merged >= PLAIN_RUNS;
-    if (l.plain) {
-        l.runs = include.runs;
-        l.count = include.merged;
-        l.blocks = (l.count + RUN_BLOCK - 1) / RUN_BLOCK;
-        l.block_before = static_cast<u128*>(system_alloc_table((l.blocks + 1) * sizeof(u128)));
-        if (l.block_before == nullptr) return false;
-        // A million runs or more: none is the whole space, nor do they add up to it.
-        for (std::size_t i = 0; i < l.count; ++i) {
-            if (i % RUN_BLOCK == 0) l.block_before[i / RUN_BLOCK] = l.n.low;
-            count_add(l.n, (l.runs[i].last - l.runs[i].first) + 1);
-        }
-        l.first = l.runs[0].first;
-        return build_index6(l, l.blocks, index_bits(l.blocks / 2 + 1),
-                            [&](std::size_t b) { return l.block_before[b]; });
-    }
+    if (l.plain) return build_plain(l, include);
     // An excluded run splits an included one at most once.
     const std::size_t most = include.merged + omit.merged + 1;
     l.starts = static_cast<run_start6*>(system_alloc_table(most * sizeof(run_start6)));
@@ -336,15 +335,15 @@ bool build_position_list(position_list6& l, const run_set6& include, const run_s
         return step_after(v + multiply_add(after, step, 0).value, step);
     });
     l.first = l.count > 0 ? l.starts[0].base : ipv6_addr{};
-    return build_index6(l, l.count, index_bits(l.count),
-                        [&](std::size_t i) { return l.starts[i].before; });
+    return build_index(l, l.count, index_bits(l.count), position_bits(l.n),
+                       [&](std::size_t i) { return position_of(l.starts[i].before); });
 }
 
 void addresses_at(const position_list6& l, const u128* at, std::size_t n, ipv6_addr* out) {
     const auto bucket = [&](u128 q) { return (q >> l.shift).lo; };
     if (l.plain) {
         look_up_batch(l, at, n, out, bucket,
-                      [&](u128 q, std::size_t b) { return plain_address6(l, q, b); });
+                      [&](u128 q, std::size_t b) { return plain_address(l, q, b); });
         return;
     }
     look_up_batch(l, at, n, out, bucket, [&](u128 q, std::size_t i) {

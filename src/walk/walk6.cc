@@ -18,15 +18,6 @@ constexpr char HEX[] = "0123456789abcdef";
 constexpr unsigned HEAD_ROOM = 64;
 static_assert(HEAD_ROOM + 8 + 1 <= ADDR_TEXT_MAX + 1, "an address's copies stay within its room");
 
-// One group's hex digits without leading zeros, written as four bytes of
-// which the first n count.
-unsigned put_group(char* p, unsigned g) {
-    const unsigned n = g >= 0x1000 ? 4 : g >= 0x100 ? 3 : g >= 0x10 ? 2 : 1;
-    char t[8] = {HEX[g >> 12], HEX[(g >> 8) & 15], HEX[(g >> 4) & 15], HEX[g & 15]};
-    std::memcpy(p, t + 4 - n, 4);
-    return n;
-}
-
 // Adds d to the decimal text dec[0, len) in place; returns the new length.
 unsigned add_decimal(char* dec, unsigned len, std::uint64_t d) {
     for (unsigned i = len; d != 0 && i-- > 0;) {
@@ -263,16 +254,15 @@ struct cached_head {
 };
 struct scattered_state {
     writer6 w;
-    bool numeric_whole = false;  // -f dec, or heads not worth keeping: whole puts
-    bool table = false;          // the group table is made
+    bool all_whole = false;  // each address one whole put
+    bool table = false;      // the group table is made
     cached_head heads[HEADS];
 };
 scattered_state scattered;
 
 // Whether v is a whole put: only a zero last group or a zero top half can be.
 inline bool scattered_whole(ipv6_addr v) {
-    return scattered.numeric_whole ||
-           (((v.lo & 0xffffu) == 0 || v.hi == 0) && scattered.w.whole(v));
+    return scattered.all_whole || (((v.lo & 0xffffu) == 0 || v.hi == 0) && scattered.w.whole(v));
 }
 
 inline char* put_whole(char* p, ipv6_addr v) {
@@ -324,17 +314,18 @@ void scattered_start6(const walk_options& options, std::uint64_t expected, std::
     scattered.w = writer6{};
     scattered.w.style = style_of(options);
     scattered.w.delimiter = options.delimiter;
-    scattered.numeric_whole = scattered.w.style.format == FMT_DEC && !scattered.w.style.reverse;
     for (cached_head& h : scattered.heads) h.top = NO_TOP;
-    // A few addresses are not worth the table, nor are heads that would
-    // rarely be met again: then each address is one whole put.
-    scattered.numeric_whole = scattered.numeric_whole || tops > HEADS;
-    scattered.table = !scattered.numeric_whole && expected >= 4096;
+    // -f dec has no head to keep, nor are heads worth keeping that would
+    // rarely be met again: then each address is one whole put. A few
+    // addresses are not worth the table.
+    const bool decimal = scattered.w.style.format == FMT_DEC && !scattered.w.style.reverse;
+    scattered.all_whole = decimal || tops > HEADS;
+    scattered.table = !scattered.all_whole && expected >= 4096;
     if (scattered.table) make_group_texts(scattered.w);
 }
 
 char* scattered_put6(char* p, const ipv6_addr* v, std::size_t n) {
-    if (scattered.numeric_whole) {
+    if (scattered.all_whole) {
         for (std::size_t t = 0; t < n; ++t) p = put_whole(p, v[t]);
         return p;
     }
