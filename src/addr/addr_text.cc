@@ -1,5 +1,6 @@
 #include "addr/addr_text.h"
 
+#include <bit>
 #include <climits>
 #include <cstring>
 
@@ -178,7 +179,71 @@ parsed_addr6 parse_addr6(std::string_view text) {
     return {true, v};
 }
 
+namespace {
+
+// Bit k set where byte k of word (in memory order) has its top bit set; the
+// other bits of every byte clear.
+unsigned byte_mask(std::uint64_t flags) {
+    if constexpr (std::endian::native == std::endian::big) flags = __builtin_bswap64(flags);
+    return static_cast<unsigned>(((flags >> 7) * 0x0102040810204080u) >> 56);
+}
+
+// Eight groups of one to four digits and single colons, the form most lists
+// hold. Eight bytes at a time are classed and turned into digit values, then
+// the groups are read between the colons: no group's place waits on the
+// length of the one before. 40 bytes must be there, the longest such text
+// and the byte after it. Null for anything else, which read_groups reads.
+const char* scan_full_form(const char* p, ipv6_addr& value) {
+    constexpr std::uint64_t ONES = 0x0101010101010101u, LOW7 = 0x7f * ONES, HIGH = 0x80 * ONES;
+    unsigned char nibbles[48] = {};
+    std::uint64_t colons = 0, digits = 0;
+    for (unsigned w = 0; w < 5; ++w) {
+        std::uint64_t x;
+        std::memcpy(&x, p + 8 * w, 8);
+        // Per byte, with no carry from one byte to the next: top bits clear
+        // first, and a byte with its top bit set is neither.
+        const std::uint64_t low = x & LOW7, upper = ~x & HIGH;
+        const std::uint64_t y = (x ^ (0x3a * ONES)) & LOW7;  // ':' gives 0
+        const std::uint64_t colon = ~(y + LOW7) & upper;
+        const std::uint64_t c = low | 0x20 * ONES;  // letters in lower case
+        const std::uint64_t digit = (low + (0x80 - 0x30) * ONES) & ~(low + (0x7f - 0x39) * ONES);
+        const std::uint64_t letter = (c + (0x80 - 0x61) * ONES) & ~(c + (0x7f - 0x66) * ONES);
+        colons |= std::uint64_t{byte_mask(colon)} << (8 * w);
+        digits |= std::uint64_t{byte_mask((digit | letter) & upper)} << (8 * w);
+        // A digit's value: its low four bits, and 9 more for a letter.
+        const std::uint64_t v = ((x & 0x0f * ONES) + 9 * ((x >> 6) & ONES)) & (0x0f * ONES);
+        std::memcpy(nibbles + 8 * w, &v, 8);
+    }
+    // The text runs to the first byte that is neither.
+    const unsigned len = static_cast<unsigned>(std::countr_zero(~(colons | digits)));
+    colons &= (std::uint64_t{1} << len) - 1;
+    // Seven colons, none first or last, no two together.
+    if ((colons & 1) != 0 || (colons >> (len - 1)) != 0 || (colons & colons >> 1) != 0)
+        return nullptr;
+    std::uint64_t half[2] = {};
+    unsigned start = 0;
+    for (unsigned g = 0; g < 8; ++g) {
+        if ((colons == 0) != (g == 7)) return nullptr;  // not seven colons
+        const unsigned end = g < 7 ? static_cast<unsigned>(std::countr_zero(colons)) : len;
+        colons &= colons - 1;
+        const unsigned n = end - start;
+        if (n > 4) return nullptr;
+        const unsigned v = (unsigned{nibbles[start]} << 12 | unsigned{nibbles[start + 1]} << 8 |
+                            unsigned{nibbles[start + 2]} << 4 | nibbles[start + 3]) >>
+                           (16 - 4 * n);
+        half[g / 4] = half[g / 4] << 16 | v;
+        start = end + 1;
+    }
+    value = {half[0], half[1]};
+    return p + len;
+}
+
+}  // namespace
+
 const char* scan_ipv6(const char* p, const char* end, ipv6_addr& value) {
+    if (end - p >= 40) {
+        if (const char* after = scan_full_form(p, value)) return after;
+    }
     return read_groups(p, end, value, false);
 }
 

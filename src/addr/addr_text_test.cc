@@ -392,6 +392,43 @@ TEST(ScanIpv6, ReadsAsParseAddr6) {
     EXPECT_TRUE(stop == nullptr || stop != tail.data() + tail.size());
 }
 
+// Eight groups with room after them, the reader's commonest case, which it
+// reads a word at a time: where it stops and what it reads, against
+// parse_addr6 of the text up to the first byte that is neither a hex digit
+// nor ':'. Groups of one to five digits in both cases, now and then one too
+// many or too few, a "::", or a stray byte; then any byte, and more text.
+TEST(ScanIpv6, EightGroupsReadAsParseAddr6) {
+    std::mt19937 engine(17);
+    const auto rng = [&] { return static_cast<unsigned>(engine()); };
+    const char digits[] = "0123456789abcdefABCDEF";
+    const char afters[] =
+        "\n\r\t ,#/-.%:gG\x80\xba\xff"
+        "9";
+    int read = 0;
+    for (int i = 0; i < 200000; ++i) {
+        std::string text;
+        const unsigned groups = rng() % 8 == 0 ? 7 + rng() % 3 : 8;
+        for (unsigned g = 0; g < groups; ++g) {
+            if (g > 0) text += rng() % 40 == 0 ? "::" : ":";
+            const unsigned n = rng() % 30 == 0 ? 5 : 1 + rng() % 4;
+            for (unsigned k = 0; k < n; ++k) text += digits[rng() % (sizeof digits - 1)];
+        }
+        if (rng() % 30 == 0) text[rng() % text.size()] = afters[rng() % (sizeof afters - 1)];
+        text += afters[rng() % (sizeof afters - 1)];
+        text += "1:2:3:4:5:6:7:8 and more text past forty bytes";
+        const std::size_t stop = text.find_first_not_of("0123456789abcdefABCDEF:");
+        const parsed_addr6 model = parse_addr6(std::string_view(text).substr(0, stop));
+        ipv6_addr v;
+        const char* after = scan_ipv6(text.data(), text.data() + text.size(), v);
+        ASSERT_EQ(after != nullptr, model.ok) << text;
+        if (!model.ok) continue;
+        ++read;
+        ASSERT_EQ(after, text.data() + stop) << text;
+        ASSERT_EQ(v, model.value) << text;
+    }
+    EXPECT_GT(read, 100000);  // most were addresses
+}
+
 TEST(PutNumbers, DecimalHexAndCounts) {
     char buf[80];
     const auto text = [&](unsigned n) { return std::string(buf, n); };

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "set/run_sort.h"
+
 namespace vozad {
 
 namespace {
@@ -61,106 +63,51 @@ bool reserve_scratch(Set& set, std::size_t want) {
     return set.scratch != nullptr;
 }
 
-std::size_t radix_counts[3][1u << 11];
-
-// Sorts n runs by first, three passes of 11 bits, their counts taken in one
-// reading; the result ends in b.
-void radix_sort(addr_run* a, addr_run* b, std::size_t n) {
-    constexpr unsigned BITS = 11, BUCKETS = 1u << BITS;
-    auto& counts = radix_counts;
-    std::memset(counts, 0, sizeof counts);
-    for (std::size_t i = 0; i < n; ++i) {
-        const ipv4_addr v = a[i].first;
-        ++counts[0][v & (BUCKETS - 1)];
-        ++counts[1][(v >> BITS) & (BUCKETS - 1)];
-        ++counts[2][v >> (2 * BITS)];
-    }
-    addr_run* from = a;
-    addr_run* to = b;
-    for (unsigned pass = 0; pass < 3; ++pass) {
-        std::size_t* c = counts[pass];
-        std::size_t at = 0;
-        for (unsigned d = 0; d < BUCKETS; ++d) {
-            const std::size_t here = c[d];
-            c[d] = at;
-            at += here;
-        }
-        const unsigned shift = pass * BITS;
-        for (std::size_t i = 0; i < n; ++i)
-            to[c[(from[i].first >> shift) & (BUCKETS - 1)]++] = from[i];
-        addr_run* t = from;
-        from = to;
-        to = t;
-    }
-    // Three passes: the sorted runs are in b.
-}
-
-// An IPv6 run's sort key: sixteen 8-bit digits, lowest first.
-unsigned digit_of(const addr_run6& r, unsigned d) {
-    const std::uint64_t half = d < 8 ? r.first.lo : r.first.hi;
-    return static_cast<unsigned>(half >> (8 * (d % 8))) & 0xffu;
-}
-
-std::size_t radix_counts6[16][256];
-
-// Sorts n runs by first: every digit's counts in one reading, then a pass
-// per digit, skipping a digit every run shares (most runs of a list share
-// their top ones); the result ends in a or b, which it returns.
-addr_run6* radix_sort(addr_run6* a, addr_run6* b, std::size_t n) {
-    auto& counts = radix_counts6;
-    std::memset(counts, 0, sizeof counts);
-    for (std::size_t i = 0; i < n; ++i) {
-        const std::uint64_t lo = a[i].first.lo, hi = a[i].first.hi;
-        for (unsigned d = 0; d < 8; ++d) {
-            ++counts[d][(lo >> (8 * d)) & 0xff];
-            ++counts[8 + d][(hi >> (8 * d)) & 0xff];
-        }
-    }
-    addr_run6* from = a;
-    addr_run6* to = b;
-    for (unsigned d = 0; d < 16; ++d) {
-        std::size_t* c = counts[d];
-        if (c[digit_of(from[0], d)] == n) continue;
-        std::size_t at = 0;
-        for (unsigned k = 0; k < 256; ++k) {
-            const std::size_t here = c[k];
-            c[k] = at;
-            at += here;
-        }
-        for (std::size_t i = 0; i < n; ++i) to[c[digit_of(from[i], d)]++] = from[i];
-        addr_run6* t = from;
-        from = to;
-        to = t;
-    }
-    return from;
-}
-
-// Sorts what was added into scratch: the IPv4 sort always ends there.
-void sort_pending(run_set& set, std::size_t m, std::size_t p) {
-    radix_sort(set.runs + m, set.scratch, p);
-}
-void sort_pending(run_set6& set, std::size_t m, std::size_t p) {
-    if (p < 256) {
-        // A few runs, the operands' or a short list's: the passes would cost more.
-        addr_run6* s = set.scratch;
-        for (std::size_t i = 0; i < p; ++i) {
-            const addr_run6 r = set.runs[m + i];
-            std::size_t k = i;
-            for (; k > 0 && s[k - 1].first > r.first; --k) s[k] = s[k - 1];
-            s[k] = r;
-        }
-        return;
-    }
-    const addr_run6* sorted = radix_sort(set.runs + m, set.scratch, p);
-    if (sorted != set.scratch) std::memcpy(set.scratch, sorted, p * sizeof(addr_run6));
-}
-
 template <typename Set>
 bool add(Set& set, decltype(Set::run::first) first, decltype(Set::run::first) last) {
     if (set.count - set.merged >= set.merge_at && !run_set_merge(set)) return false;
     if (!reserve(set, set.count + 1)) return false;
     set.runs[set.count++] = {first, last};
     return true;
+}
+
+// Whether x, whose last is at most cur's, touches or overlaps cur.
+bool joins(const addr_run& x, const addr_run& cur) {
+    return std::uint64_t{x.last} + 1 >= cur.first;
+}
+bool joins(const addr_run6& x, const addr_run6& cur) {
+    return x.last >= cur.first || x.last + 1u == cur.first;
+}
+
+// a when pick is false, else b, without a branch: which side a merge takes
+// next is as good as random.
+template <typename Run>
+Run pick_one(bool pick, const Run& a, const Run& b) {
+    static_assert(sizeof(Run) % 8 == 0);
+    constexpr std::size_t WORDS = sizeof(Run) / 8;
+    std::uint64_t wa[WORDS], wb[WORDS];
+    std::memcpy(wa, &a, sizeof a);
+    std::memcpy(wb, &b, sizeof b);
+    const std::uint64_t mask = 0 - std::uint64_t{pick};
+    for (std::size_t w = 0; w < WORDS; ++w) wa[w] ^= (wa[w] ^ wb[w]) & mask;
+    Run r;
+    std::memcpy(&r, wa, sizeof r);
+    return r;
+}
+
+// Coalesces sorted runs in place; returns how many are left.
+template <typename Run>
+std::size_t coalesce(Run* runs, std::size_t n) {
+    // Sorted, so a first of 0 overlaps; otherwise first - 1 cannot wrap.
+    std::size_t out = 0;
+    for (std::size_t r = 1; r < n; ++r) {
+        if (runs[r].first <= runs[out].last || runs[r].first - 1u == runs[out].last) {
+            if (runs[r].last > runs[out].last) runs[out].last = runs[r].last;
+        } else {
+            runs[++out] = runs[r];
+        }
+    }
+    return out + 1;
 }
 
 template <typename Set>
@@ -170,27 +117,51 @@ bool merge(Set& set) {
     const std::size_t p = set.count - m;
     if (p == 0) return true;
     if (!reserve_scratch(set, p)) return false;
-    run* runs = set.runs;
-    // Sort what waits into scratch, then merge from the back into runs.
-    sort_pending(set, m, p);
-    std::size_t i = m, j = p, k = m + p;
-    while (j > 0) {
-        if (i > 0 && runs[i - 1].first > set.scratch[j - 1].first)
-            runs[--k] = runs[--i];
-        else
-            runs[--k] = set.scratch[--j];
-    }
-    // Coalesce overlapping and adjacent runs in place. Sorted, so a first of
-    // 0 overlaps; otherwise first - 1 cannot wrap.
-    std::size_t out = 0;
-    for (std::size_t r = 1; r < m + p; ++r) {
-        if (runs[r].first <= runs[out].last || runs[r].first - 1 == runs[out].last) {
-            if (runs[r].last > runs[out].last) runs[out].last = runs[r].last;
-        } else {
-            runs[++out] = runs[r];
+    run* const runs = set.runs;
+    const run* const waiting = set.scratch;
+    sort_runs(runs + m, set.scratch, p);
+    std::size_t j = coalesce(set.scratch, p);
+    if (m == 0) {
+        std::memcpy(static_cast<void*>(runs), waiting, j * sizeof(run));
+        set.merged = set.count = j;
+    } else {
+        // Both sides are sorted and disjoint, so ordered by last as by first:
+        // merge from the top down by last, which lets runs join as they come
+        // (a run that joins the one being built can only lower its first).
+        std::size_t i = m, k = m + p;
+        run cur = runs[i - 1].last > waiting[j - 1].last ? runs[--i] : waiting[--j];
+        while (i > 0 && j > 0) {
+            const run a = runs[i - 1], b = waiting[j - 1];
+            const bool take_b = b.last > a.last;
+            const run x = pick_one(take_b, a, b);
+            j -= take_b;
+            i -= !take_b;
+            if (joins(x, cur)) {
+                if (x.first < cur.first) cur.first = x.first;
+            } else {
+                runs[--k] = cur;  // never below i: one run at least is held back
+                cur = x;
+            }
         }
+        while (j > 0) {
+            const run x = waiting[--j];
+            if (joins(x, cur)) {
+                if (x.first < cur.first) cur.first = x.first;
+            } else {
+                runs[--k] = cur;
+                cur = x;
+            }
+        }
+        // What is left of the merged runs is in place: once a run no longer
+        // joins and nothing has joined (k == i + 1), the rest stays as it is.
+        while (i > 0 && joins(runs[i - 1], cur)) {
+            if (runs[i - 1].first < cur.first) cur.first = runs[i - 1].first;
+            --i;
+        }
+        runs[--k] = cur;
+        if (k != i) std::memmove(static_cast<void*>(runs + i), runs + k, (m + p - k) * sizeof(run));
+        set.merged = set.count = i + (m + p - k);
     }
-    set.merged = set.count = out + 1;
     const std::size_t share = set.merged / pending_share(set);
     set.merge_at = share > RUN_SET_MIN_PENDING ? share : RUN_SET_MIN_PENDING;
     return true;

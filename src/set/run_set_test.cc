@@ -57,6 +57,61 @@ TEST(RunSet, MergesToTheRunsOfItsAddresses) {
     }
 }
 
+// The same for IPv6, offsets from a base at the bottom, in the middle or at
+// the top of the space.
+TEST(RunSet6, MergesToTheRunsOfItsAddresses) {
+    std::mt19937 rng(8);
+    const ipv6_addr bases[] = {{}, {0x20010db800000000ull, ~0ull - 1500}, U128_MAX - 2999u};
+    for (int round = 0; round < 300; ++round) {
+        run_set6 s;
+        std::set<std::uint64_t> model;  // offsets from base
+        const ipv6_addr base = bases[round % 3];
+        const int adds = 1 + static_cast<int>(u32(rng) % 200);
+        for (int i = 0; i < adds; ++i) {
+            const std::uint64_t first = u32(rng) % 3000;
+            const std::uint64_t last = std::min<std::uint64_t>(first + u32(rng) % 40, 2999);
+            ASSERT_TRUE(run_set_add(s, base + first, base + last));
+            for (std::uint64_t v = first; v <= last; ++v) model.insert(v);
+            if (u32(rng) % 50 == 0) {
+                ASSERT_TRUE(run_set_merge(s));
+            }
+        }
+        ASSERT_TRUE(run_set_merge(s));
+        std::vector<addr_run6> expected;
+        for (const addr_run& r : runs_of(model))
+            expected.push_back({base + r.first, base + r.last});
+        EXPECT_EQ(std::vector<addr_run6>(s.runs, s.runs + s.merged), expected) << "round " << round;
+        run_set_free(s);
+    }
+}
+
+// Past the point where a set merges as it grows, both families: random
+// addresses, some repeated and some touching, against the same kept one by one.
+TEST(RunSet, MergesAsItGrows) {
+    std::mt19937 rng(9);
+    run_set s;
+    run_set6 s6;
+    std::set<std::uint64_t> model;
+    const ipv6_addr base6{0x20010db800000000ull, 0};
+    for (int i = 0; i < 600000; ++i) {
+        const std::uint64_t v = u32(rng) % (i % 3 == 0 ? 1000000u : 1u << 26);
+        model.insert(v);
+        ASSERT_TRUE(run_set_add(s, static_cast<ipv4_addr>(v), static_cast<ipv4_addr>(v)));
+        ASSERT_TRUE(run_set_add(s6, base6 + v, base6 + v));
+    }
+    ASSERT_TRUE(run_set_merge(s));
+    ASSERT_TRUE(run_set_merge(s6));
+    const std::vector<addr_run> expected = runs_of(model);
+    EXPECT_EQ(runs_of(s), expected);
+    ASSERT_EQ(s6.merged, expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        ASSERT_EQ(s6.runs[i], (addr_run6{base6 + expected[i].first, base6 + expected[i].last}))
+            << i;
+    }
+    run_set_free(s);
+    run_set_free(s6);
+}
+
 TEST(RunSet, TheWholeSpaceAndItsEnds) {
     run_set s;
     ASSERT_TRUE(run_set_add(s, 0xffffffffu, 0xffffffffu));

@@ -241,6 +241,21 @@ const char* scan_plain_address(const char* p, const char* end, ipv4_addr& value)
     return p;
 }
 
+// A plain address, or a block of one with a prefix of one or two digits
+// whose base is sound: its run, and where it ends; null for anything else.
+const char* scan_plain_target(const char* p, const char* end, ipv4_addr& first, ipv4_addr& last) {
+    const char* after = scan_plain_address(p, end, first);
+    last = first;
+    if (after == nullptr || *after != '/' || after[1] < '0' || after[1] > '9') return after;
+    const bool two = after[2] >= '0' && after[2] <= '9';
+    const unsigned prefix =
+        two ? unsigned(after[1] - '0') * 10 + unsigned(after[2] - '0') : unsigned(after[1] - '0');
+    if (prefix > 32 || (first & host_mask(prefix)) != 0)
+        return nullptr;  // the general path says why
+    last = first | host_mask(prefix);
+    return after + (two ? 3 : 2);
+}
+
 }  // namespace
 
 bool target_reader_feed(target_reader& r, const char* bytes, std::size_t n) {
@@ -249,6 +264,27 @@ bool target_reader_feed(target_reader& r, const char* bytes, std::size_t n) {
     const auto class_at = [&](const char* p) { return classes.of[static_cast<unsigned char>(*p)]; };
     std::size_t i = 0;
     while (i < n) {
+        // Lines of one plain address each, the commonest file, one after the
+        // other without going round the general loop.
+        if (r.syntax == TARGETS_FILE && !r.in_comment && r.len == 0) {
+            for (;;) {
+                ipv4_addr v, last;
+                ipv6_addr v6;
+                const char* after = scan_plain_target(bytes + i, bytes + n, v, last);
+                if (after != nullptr) {
+                    if (*after != '\n' || !run_set_add(r.set->v4, v, last)) break;
+                } else {
+                    after = scan_ipv6(bytes + i, bytes + n, v6);
+                    if (after == nullptr || after == bytes + n || *after != '\n' ||
+                        !run_set_add(r.set->v6, v6, v6))
+                        break;
+                }
+                ++r.line;
+                i = static_cast<std::size_t>(after - bytes) + 1;
+            }
+            // Anything else, a failed add too, the loop below reads again.
+            if (i == n) break;
+        }
         if (r.in_comment) {
             // To the line's end, which a lone CR makes as well as a LF.
             while (i < n && bytes[i] != '\n' && bytes[i] != '\r') ++i;
@@ -288,22 +324,8 @@ bool target_reader_feed(target_reader& r, const char* bytes, std::size_t n) {
                 }
                 return true;
             };
-            ipv4_addr v;
-            const char* after = scan_plain_address(bytes + i, bytes + n, v);
-            ipv4_addr last = v;
-            // And blocks with a prefix of one or two digits whose base is sound.
-            if (after != nullptr && *after == '/' && after[1] >= '0' && after[1] <= '9') {
-                const bool two = after[2] >= '0' && after[2] <= '9';
-                const unsigned prefix =
-                    two ? unsigned(after[1] - '0') * 10 + unsigned(after[2] - '0')
-                        : unsigned(after[1] - '0');
-                if (prefix <= 32 && (v & host_mask(prefix)) == 0) {
-                    last = v | host_mask(prefix);
-                    after += two ? 3 : 2;
-                } else {
-                    after = nullptr;  // the general path says what is wrong
-                }
-            }
+            ipv4_addr v, last;
+            const char* after = scan_plain_target(bytes + i, bytes + n, v, last);
             if (ends_here(after)) {
                 if (!took(run_set_add(r.set->v4, v, last), after)) return false;
                 continue;

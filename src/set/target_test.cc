@@ -83,7 +83,8 @@ TEST(ReadTargetList, CommasWithBlanksAroundThem) {
     run_set_free(s);
 }
 
-// A file's text fed whole and in pieces of 1, 2 and 7 bytes reads the same.
+// A file's text fed whole and in pieces of 1, 2, 7, 39 and 51 bytes (the
+// IPv6 lines' lengths) reads the same.
 struct file_result {
     bool ok;
     std::vector<addr_run> runs;
@@ -94,8 +95,15 @@ file_result read_in_pieces(const std::string& text, std::size_t piece) {
     target_reader r;
     target_reader_start(r, s);
     bool ok = true;
-    for (std::size_t at = 0; ok && at < text.size(); at += piece)
-        ok = target_reader_feed(r, text.data() + at, std::min(piece, text.size() - at));
+    // Each piece alone in a buffer, a digit after it: a reader that looks
+    // past its piece reads a target that is not there.
+    std::vector<char> alone;
+    for (std::size_t at = 0; ok && at < text.size(); at += piece) {
+        const std::size_t n = std::min(piece, text.size() - at);
+        alone.assign(text.data() + at, text.data() + at + n);
+        alone.push_back('7');
+        ok = target_reader_feed(r, alone.data(), n);
+    }
     if (ok) ok = target_reader_end(r);
     file_result result{ok, ok ? merged(s.v4) : std::vector<addr_run>{}, r.failure};
     target_reader_free(r);
@@ -158,6 +166,16 @@ TEST(TargetReader, AnyPiecesReadTheSame) {
          2,
          "1.2.3.4/" + std::string(56, '9'),
          true},
+        // Lines of IPv6 addresses, long and short, with pieces ending at a
+        // line's end.
+        {"2001:db8:1234:5678:9abc:def0:1234:5678\n2001:db8::1\n"
+         "ffff:ffff:ffff:ffff:ffff:ffff:ffff:ffff\n1:2:3:4:5:6:7:8\n10.0.0.9\n",
+         true,
+         {{0x0a000009u, 0x0a000009u}},
+         TARGET_OK,
+         0,
+         "",
+         false},
         {std::string("10.0.0.1\0", 9),
          false,
          {},
@@ -167,8 +185,8 @@ TEST(TargetReader, AnyPiecesReadTheSame) {
          false},
     };
     for (const auto& tc : cases) {
-        for (const std::size_t piece :
-             {std::size_t{1}, std::size_t{2}, std::size_t{7}, std::size_t{1000}}) {
+        for (const std::size_t piece : {std::size_t{1}, std::size_t{2}, std::size_t{7},
+                                        std::size_t{39}, std::size_t{51}, std::size_t{1000}}) {
             const file_result r = read_in_pieces(tc.text, piece);
             EXPECT_EQ(r.ok, tc.ok) << tc.text << " in pieces of " << piece;
             if (tc.ok) {
