@@ -188,6 +188,21 @@ unsigned byte_mask(std::uint64_t flags) {
     return static_cast<unsigned>(((flags >> 7) * 0x0102040810204080u) >> 56);
 }
 
+// Bytes equal to c, one bit a byte as byte_mask gives them, and the digits
+// 0 to 9 likewise: per byte, with no carry from one byte to the next (top
+// bits cleared first, and a byte with its top bit set is neither).
+struct byte_kinds {
+    unsigned equal;
+    unsigned digit;
+};
+byte_kinds kinds_of(std::uint64_t x, unsigned char c) {
+    constexpr std::uint64_t ONES = 0x0101010101010101u, LOW7 = 0x7f * ONES, HIGH = 0x80 * ONES;
+    const std::uint64_t low = x & LOW7, upper = ~x & HIGH;
+    const std::uint64_t y = (x ^ (c * ONES)) & LOW7;  // c gives 0
+    const std::uint64_t digit = (low + (0x80 - 0x30) * ONES) & ~(low + (0x7f - 0x39) * ONES);
+    return {byte_mask(~(y + LOW7) & upper), byte_mask(digit & upper)};
+}
+
 // Eight groups of one to four digits and single colons, the form most lists
 // hold. Eight bytes at a time are classed and turned into digit values, then
 // the groups are read between the colons: no group's place waits on the
@@ -200,16 +215,12 @@ const char* scan_full_form(const char* p, ipv6_addr& value) {
     for (unsigned w = 0; w < 5; ++w) {
         std::uint64_t x;
         std::memcpy(&x, p + 8 * w, 8);
-        // Per byte, with no carry from one byte to the next: top bits clear
-        // first, and a byte with its top bit set is neither.
-        const std::uint64_t low = x & LOW7, upper = ~x & HIGH;
-        const std::uint64_t y = (x ^ (0x3a * ONES)) & LOW7;  // ':' gives 0
-        const std::uint64_t colon = ~(y + LOW7) & upper;
-        const std::uint64_t c = low | 0x20 * ONES;  // letters in lower case
-        const std::uint64_t digit = (low + (0x80 - 0x30) * ONES) & ~(low + (0x7f - 0x39) * ONES);
+        const byte_kinds k = kinds_of(x, ':');
+        // Letters a to f in either case, by the same rule as the digits.
+        const std::uint64_t c = (x & LOW7) | 0x20 * ONES;
         const std::uint64_t letter = (c + (0x80 - 0x61) * ONES) & ~(c + (0x7f - 0x66) * ONES);
-        colons |= std::uint64_t{byte_mask(colon)} << (8 * w);
-        digits |= std::uint64_t{byte_mask((digit | letter) & upper)} << (8 * w);
+        colons |= std::uint64_t{k.equal} << (8 * w);
+        digits |= std::uint64_t{k.digit | byte_mask(letter & ~x & HIGH)} << (8 * w);
         // A digit's value: its low four bits, and 9 more for a letter.
         const std::uint64_t v = ((x & 0x0f * ONES) + 9 * ((x >> 6) & ONES)) & (0x0f * ONES);
         std::memcpy(nibbles + 8 * w, &v, 8);
@@ -245,6 +256,32 @@ const char* scan_ipv6(const char* p, const char* end, ipv6_addr& value) {
         if (const char* after = scan_full_form(p, value)) return after;
     }
     return read_groups(p, end, value, false);
+}
+
+const char* scan_ipv4(const char* p, const char* end, ipv4_addr& value) {
+    // Without branches on the octets' lengths, which vary from address to
+    // address: each octet's three bytes are read at once.
+    if (end - p < 16) return nullptr;
+    ipv4_addr v = 0;
+    for (int octet = 0; octet < 4; ++octet) {
+        if (octet > 0) {
+            if (*p != '.') return nullptr;
+            ++p;
+        }
+        const auto c0 = static_cast<unsigned>(static_cast<unsigned char>(p[0])) - '0';
+        const auto c1 = static_cast<unsigned>(static_cast<unsigned char>(p[1])) - '0';
+        const auto c2 = static_cast<unsigned>(static_cast<unsigned char>(p[2])) - '0';
+        const bool d1 = c1 < 10, d2 = d1 && c2 < 10;
+        if (c0 >= 10 || (d1 && c0 == 0)) return nullptr;  // no digit, or a leading zero
+        const unsigned two = c0 * 10 + c1, three = two * 10 + c2;
+        const unsigned x = d2 ? three : d1 ? two : c0;
+        if (x > 255) return nullptr;
+        p += 1 + unsigned{d1} + unsigned{d2};
+        v = v << 8 | x;
+    }
+    if (is_digit(*p) || *p == '.') return nullptr;  // a fourth digit, or a fifth octet
+    value = v;
+    return p;
 }
 
 bool looks_like_ipv6(std::string_view text) {

@@ -43,6 +43,12 @@ parsed_addr6 parse_addr6(std::string_view text);
 // read is no such address (parse_addr6 then says what the whole text is).
 const char* scan_ipv6(const char* p, const char* end, ipv6_addr& value);
 
+// The target reader's fast path for IPv4: reads a dotted address in the form
+// of parse_addr from p, up to the first byte that is neither a digit nor '.';
+// returns where it stopped, or null where what it read is no such address or
+// fewer than 16 bytes are there (parse_addr then says what the text is).
+const char* scan_ipv4(const char* p, const char* end, ipv4_addr& value);
+
 // Whether text can only be meant as IPv6: it holds a ':'.
 bool looks_like_ipv6(std::string_view text);
 

@@ -392,6 +392,23 @@ TEST(ScanIpv6, ReadsAsParseAddr6) {
     EXPECT_TRUE(stop == nullptr || stop != tail.data() + tail.size());
 }
 
+// Holds a fast path to its parser on text with more after it: the parser
+// takes the text up to the first byte outside span, and where the fast path
+// stops and what it reads must agree. Counts in read the texts that were
+// addresses.
+template <typename Scan, typename Parse>
+void expect_scans_as(const std::string& text, const char* span, Scan scan, Parse parse, int& read) {
+    const std::size_t stop = text.find_first_not_of(span);
+    const auto model = parse(std::string_view(text).substr(0, stop));
+    decltype(model.value) v{};
+    const char* after = scan(text.data(), text.data() + text.size(), v);
+    ASSERT_EQ(after != nullptr, model.ok) << text;
+    if (!model.ok) return;
+    ++read;
+    ASSERT_EQ(after, text.data() + stop) << text;
+    ASSERT_EQ(v, model.value) << text;
+}
+
 // Eight groups with room after them, the reader's commonest case, which it
 // reads a word at a time: where it stops and what it reads, against
 // parse_addr6 of the text up to the first byte that is neither a hex digit
@@ -416,17 +433,42 @@ TEST(ScanIpv6, EightGroupsReadAsParseAddr6) {
         if (rng() % 30 == 0) text[rng() % text.size()] = afters[rng() % (sizeof afters - 1)];
         text += afters[rng() % (sizeof afters - 1)];
         text += "1:2:3:4:5:6:7:8 and more text past forty bytes";
-        const std::size_t stop = text.find_first_not_of("0123456789abcdefABCDEF:");
-        const parsed_addr6 model = parse_addr6(std::string_view(text).substr(0, stop));
-        ipv6_addr v;
-        const char* after = scan_ipv6(text.data(), text.data() + text.size(), v);
-        ASSERT_EQ(after != nullptr, model.ok) << text;
-        if (!model.ok) continue;
-        ++read;
-        ASSERT_EQ(after, text.data() + stop) << text;
-        ASSERT_EQ(v, model.value) << text;
+        expect_scans_as(text, "0123456789abcdefABCDEF:", scan_ipv6, parse_addr6, read);
+        if (HasFatalFailure()) return;
     }
     EXPECT_GT(read, 100000);  // most were addresses
+}
+
+// The reader's IPv4 fast path: where it stops and what it reads, against
+// parse_addr of the text up to the first byte that is neither a digit nor
+// '.'. Octets of one to four digits, leading zeros, values past 255, too many
+// or too few octets, stray bytes; then any byte, and more text.
+TEST(ScanIpv4, ReadsAsParseAddr) {
+    std::mt19937 engine(18);
+    const auto rng = [&] { return static_cast<unsigned>(engine()); };
+    const char afters[] =
+        "\n\r\t ,#/-:x\x80\xae"
+        ".9";
+    int read = 0;
+    for (int i = 0; i < 200000; ++i) {
+        std::string text;
+        const unsigned octets = rng() % 10 == 0 ? 3 + rng() % 3 : 4;
+        for (unsigned o = 0; o < octets; ++o) {
+            if (o > 0) text += rng() % 50 == 0 ? ".." : ".";
+            const unsigned kind = rng() % 20;
+            if (kind == 0) text += '0';  // a leading zero
+            text += std::to_string(kind == 1   ? 256 + rng() % 800
+                                   : kind == 2 ? 1000 + rng() % 9000
+                                   : kind == 0 ? rng() % 100
+                                               : rng() % 256);
+        }
+        if (rng() % 30 == 0) text[rng() % text.size()] = afters[rng() % (sizeof afters - 1)];
+        text += afters[rng() % (sizeof afters - 1)];
+        text += "10.0.0.1 and more";
+        expect_scans_as(text, "0123456789.", scan_ipv4, parse_addr, read);
+        if (HasFatalFailure()) return;
+    }
+    EXPECT_GT(read, 50000);  // many were addresses
 }
 
 TEST(PutNumbers, DecimalHexAndCounts) {

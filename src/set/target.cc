@@ -212,39 +212,13 @@ constexpr byte_classes make_classes(target_syntax syntax) {
 }
 constexpr byte_classes CLASSES[] = {make_classes(TARGETS_FILE), make_classes(TARGETS_LIST)};
 
-// Reads a plain address, four octets of 1 to 3 digits without a leading zero
-// and none above 255, from p on; returns where it ends, or null where the
-// text is anything else (which the general path then reads).
-const char* scan_plain_address(const char* p, const char* end, ipv4_addr& value) {
-    // Without branches on the octets' lengths, which vary from target to
-    // target: each octet's three bytes are read at once, so 20 bytes must be
-    // there, a prefix's too (nearer the end the general path reads it).
-    if (end - p < 20) return nullptr;
-    ipv4_addr v = 0;
-    for (int octet = 0; octet < 4; ++octet) {
-        if (octet > 0) {
-            if (*p != '.') return nullptr;
-            ++p;
-        }
-        const auto c0 = static_cast<unsigned>(static_cast<unsigned char>(p[0])) - '0';
-        const auto c1 = static_cast<unsigned>(static_cast<unsigned char>(p[1])) - '0';
-        const auto c2 = static_cast<unsigned>(static_cast<unsigned char>(p[2])) - '0';
-        const bool d1 = c1 < 10, d2 = d1 && c2 < 10;
-        if (c0 >= 10 || (d1 && c0 == 0)) return nullptr;  // no digit, or a leading zero
-        const unsigned two = c0 * 10 + c1, three = two * 10 + c2;
-        const unsigned x = d2 ? three : d1 ? two : c0;
-        if (x > 255) return nullptr;
-        p += 1 + unsigned{d1} + unsigned{d2};
-        v = v << 8 | x;
-    }
-    value = v;
-    return p;
-}
-
 // A plain address, or a block of one with a prefix of one or two digits
 // whose base is sound: its run, and where it ends; null for anything else.
+// 20 bytes must be there, the prefix's too (nearer the end the general path
+// reads it).
 const char* scan_plain_target(const char* p, const char* end, ipv4_addr& first, ipv4_addr& last) {
-    const char* after = scan_plain_address(p, end, first);
+    if (end - p < 20) return nullptr;
+    const char* after = scan_ipv4(p, end, first);
     last = first;
     if (after == nullptr || *after != '/' || after[1] < '0' || after[1] > '9') return after;
     const bool two = after[2] >= '0' && after[2] <= '9';
