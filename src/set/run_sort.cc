@@ -7,14 +7,18 @@ namespace vozad {
 
 namespace {
 
-// A run's sort key: the 32 bits of first below bit top (all of first when
-// top is 32 or less, the bits above top being the same in every run).
-std::uint32_t window(ipv4_addr v, unsigned) {
-    return v;
+// A run's sort key: width bits of first from bit shift up, 32 at most.
+struct key_bits {
+    unsigned shift;
+    unsigned width;
+    std::uint32_t mask() const { return width >= 32 ? ~0u : (1u << width) - 1; }
+};
+
+std::uint32_t key_of(ipv4_addr v, unsigned shift) {
+    return shift >= 32 ? 0 : v >> shift;
 }
-std::uint32_t window(const ipv6_addr& v, unsigned top) {
-    return top <= 32 ? static_cast<std::uint32_t>(v.lo)
-                     : static_cast<std::uint32_t>((v >> (top - 32)).lo);
+std::uint32_t key_of(const ipv6_addr& v, unsigned shift) {
+    return static_cast<std::uint32_t>((v >> shift).lo);
 }
 
 unsigned width_of(ipv4_addr v) {
@@ -24,31 +28,46 @@ unsigned width_of(const ipv6_addr& v) {
     return bit_width(v);
 }
 
-// Groups at or below this size that share their window are finished by insertion.
+// Groups at or below this size that share their key are finished by insertion.
 constexpr std::size_t SMALL = 16;
-constexpr unsigned DIGITS = 3, DIGIT_BITS = 11, BUCKETS = 1u << DIGIT_BITS;
+constexpr unsigned DIGIT_BITS = 11, BUCKETS = 1u << DIGIT_BITS, MOST_PASSES = 3;
 
-std::size_t digit_counts[DIGITS][BUCKETS];
+// The key for n runs whose firsts differ only below bit top: the bits just
+// below top, enough that few runs share a key (about n / 8 of them, in
+// pairs) in as few passes as that takes.
+key_bits key_for(std::size_t n, unsigned top) {
+    const unsigned wanted = static_cast<unsigned>(std::bit_width(n)) + 3;
+    unsigned width = wanted <= DIGIT_BITS       ? DIGIT_BITS
+                     : wanted <= 2 * DIGIT_BITS ? 2 * DIGIT_BITS
+                                                : 32;
+    if (width > top) width = top;
+    return {top - width, width};
+}
 
-// Sorts a[0, n) by window, three passes of 11 bits (skipping a digit that
-// every run shares), its counts taken in one reading; returns a or b,
+std::size_t digit_counts[MOST_PASSES][BUCKETS];
+
+// Sorts a[0, n) by key, a pass for every 11 bits of it (skipping a digit
+// that every run shares), the counts taken in one reading; returns a or b,
 // wherever the sorted runs ended.
 template <typename Run>
-Run* sort_by_window(Run* a, Run* b, std::size_t n, unsigned top) {
+Run* sort_by_key(Run* a, Run* b, std::size_t n, key_bits key) {
+    const unsigned passes = (key.width + DIGIT_BITS - 1) / DIGIT_BITS;
+    const std::uint32_t mask = key.mask();
+    const auto key_at = [&](const Run& r) { return key_of(r.first, key.shift) & mask; };
     auto& counts = digit_counts;
     std::memset(counts, 0, sizeof counts);
     for (std::size_t i = 0; i < n; ++i) {
-        const std::uint32_t w = window(a[i].first, top);
-        ++counts[0][w & (BUCKETS - 1)];
-        ++counts[1][(w >> DIGIT_BITS) & (BUCKETS - 1)];
-        ++counts[2][w >> (2 * DIGIT_BITS)];
+        const std::uint32_t k = key_at(a[i]);
+        ++counts[0][k & (BUCKETS - 1)];
+        ++counts[1][(k >> DIGIT_BITS) & (BUCKETS - 1)];
+        ++counts[2][k >> (2 * DIGIT_BITS)];
     }
     Run* from = a;
     Run* to = b;
-    for (unsigned pass = 0; pass < DIGITS; ++pass) {
+    for (unsigned pass = 0; pass < passes; ++pass) {
         const unsigned shift = pass * DIGIT_BITS;
         std::size_t* c = counts[pass];
-        if (c[(window(from[0].first, top) >> shift) & (BUCKETS - 1)] == n) continue;
+        if (c[(key_at(from[0]) >> shift) & (BUCKETS - 1)] == n) continue;
         std::size_t at = 0;
         for (unsigned d = 0; d < BUCKETS; ++d) {
             const std::size_t here = c[d];
@@ -56,7 +75,7 @@ Run* sort_by_window(Run* a, Run* b, std::size_t n, unsigned top) {
             at += here;
         }
         for (std::size_t i = 0; i < n; ++i)
-            to[c[(window(from[i].first, top) >> shift) & (BUCKETS - 1)]++] = from[i];
+            to[c[(key_at(from[i]) >> shift) & (BUCKETS - 1)]++] = from[i];
         Run* t = from;
         from = to;
         to = t;
@@ -77,16 +96,21 @@ void insertion_sort(Run* a, std::size_t n) {
 template <typename Run>
 void sort_below(Run* a, Run* spare, std::size_t n, unsigned top);
 
-// Sorts each group of sorted a[0, n) that shares its window by the bits
-// below it. Such runs are few in most lists, and sit together.
+// Sorts each group of a[0, n), sorted by key, that shares its key by the
+// bits below it. Such runs are few, and sit together.
 template <typename Run>
-void sort_groups(Run* a, Run* spare, std::size_t n, unsigned top) {
-    if (top <= 32) return;
+void sort_groups(Run* a, Run* spare, std::size_t n, key_bits key) {
+    if (key.shift == 0) return;
+    const std::uint32_t mask = key.mask();
+    const auto key_at = [&](const Run& r) { return key_of(r.first, key.shift) & mask; };
     std::size_t start = 0;
+    std::uint32_t start_key = key_at(a[0]);
     for (std::size_t i = 1; i <= n; ++i) {
-        if (i < n && window(a[i].first, top) == window(a[start].first, top)) continue;
-        if (i - start > 1) sort_below(a + start, spare + start, i - start, top - 32);
+        const std::uint32_t k = i < n ? key_at(a[i]) : ~start_key;
+        if (i < n && k == start_key) continue;
+        if (i - start > 1) sort_below(a + start, spare + start, i - start, key.shift);
         start = i;
+        start_key = k;
     }
 }
 
@@ -98,9 +122,10 @@ void sort_below(Run* a, Run* spare, std::size_t n, unsigned top) {
         insertion_sort(a, n);
         return;
     }
-    const Run* sorted = sort_by_window(a, spare, n, top);
+    const key_bits key = key_for(n, top);
+    const Run* sorted = sort_by_key(a, spare, n, key);
     if (sorted != a) std::memcpy(static_cast<void*>(a), sorted, n * sizeof(Run));
-    sort_groups(a, spare, n, top);
+    sort_groups(a, spare, n, key);
 }
 
 template <typename Run>
@@ -115,9 +140,10 @@ void sort_all(Run* from, Run* to, std::size_t n) {
         insertion_sort(to, n);
         return;
     }
-    const Run* sorted = sort_by_window(from, to, n, top);
+    const key_bits key = key_for(n, top);
+    const Run* sorted = sort_by_key(from, to, n, key);
     if (sorted != to) std::memcpy(static_cast<void*>(to), sorted, n * sizeof(Run));
-    sort_groups(to, from, n, top);
+    sort_groups(to, from, n, key);
 }
 
 }  // namespace

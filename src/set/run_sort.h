@@ -6,9 +6,9 @@
 
 // Sorting a run set's runs by their first address. A list's addresses
 // mostly share their top bits (an IPv6 list's most of all), and below the
-// highest bit that differs, 32 bits tell most of them apart: the runs are
-// sorted by those 32 bits in three radix passes, and only the few groups
-// that share them go on to the bits below.
+// highest bit that differs a few more bits than the count of runs takes tell
+// most of them apart: the runs are sorted by those bits, a radix pass for
+// every 11, and only the few groups that share them go on to the bits below.
 
 namespace vozad {
 
