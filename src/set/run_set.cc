@@ -57,10 +57,14 @@ bool reserve_scratch(Set& set, std::size_t want) {
     }
     if (want <= set.scratch_capacity) return true;
     if (want > SIZE_MAX / sizeof(run)) return false;
-    std::free(set.scratch_capacity == 0 ? nullptr : set.scratch);
-    set.scratch = static_cast<run*>(std::malloc(want * sizeof(run)));
-    set.scratch_capacity = set.scratch == nullptr ? 0 : want;
-    return set.scratch != nullptr;
+    // Grown in place where it can be: the pages it has already touched
+    // are not faulted in and cleared again (what it holds is of no use).
+    void* grown =
+        std::realloc(set.scratch_capacity == 0 ? nullptr : set.scratch, want * sizeof(run));
+    if (grown == nullptr) return false;  // the old one is still there, and still freed with the set
+    set.scratch = static_cast<run*>(grown);
+    set.scratch_capacity = want;
+    return true;
 }
 
 template <typename Set>
