@@ -181,6 +181,31 @@ parsed_addr6 parse_addr6(std::string_view text) {
 
 namespace {
 
+#if defined(__SSE2__)
+// Where every machine of the family has 16-byte vectors: the colons and the
+// hex digits of 16 bytes as masks, and each digit's value in nibbles.
+typedef char bytes16 __attribute__((vector_size(16)));
+typedef unsigned char ubytes16 __attribute__((vector_size(16)));
+void class_hex16(const char* p, unsigned char* nibbles, std::uint64_t& colons,
+                 std::uint64_t& digits, unsigned at) {
+    bytes16 x;
+    std::memcpy(&x, p, 16);
+    const ubytes16 u = reinterpret_cast<ubytes16>(x);
+    const ubytes16 d = u - '0', l = (u | 0x20) - 'a';
+    const bytes16 is_digit = reinterpret_cast<bytes16>(d < 10);
+    const bytes16 is_letter = reinterpret_cast<bytes16>(l < 6);
+    const ubytes16 v = (reinterpret_cast<ubytes16>(is_digit) & d) |
+                       (reinterpret_cast<ubytes16>(is_letter) & (l + 10));
+    std::memcpy(nibbles, &v, 16);
+    const bytes16 colon = x == ':';
+    colons |= std::uint64_t{static_cast<unsigned>(__builtin_ia32_pmovmskb128(colon))} << at;
+    digits |= std::uint64_t{static_cast<unsigned>(__builtin_ia32_pmovmskb128(is_digit | is_letter))}
+              << at;
+}
+
+#else
+// Elsewhere, eight bytes at a time in a 64-bit word.
+
 // Bit k set where byte k of word (in memory order) has its top bit set; the
 // other bits of every byte clear.
 unsigned byte_mask(std::uint64_t flags) {
@@ -202,17 +227,22 @@ byte_kinds kinds_of(std::uint64_t x, unsigned char c) {
     const std::uint64_t digit = (low + (0x80 - 0x30) * ONES) & ~(low + (0x7f - 0x39) * ONES);
     return {byte_mask(~(y + LOW7) & upper), byte_mask(digit & upper)};
 }
+#endif
 
 // Eight groups of one to four digits and single colons, the form most lists
-// hold. Eight bytes at a time are classed and turned into digit values, then
-// the groups are read between the colons: no group's place waits on the
-// length of the one before. 40 bytes must be there, the longest such text
-// and the byte after it. Null for anything else, which read_groups reads.
+// hold. The bytes are classed and turned into digit values many at a time,
+// then the groups are read between the colons: no group's place waits on the
+// length of the one before. 48 bytes must be there (the longest such text is
+// 39). Null for anything else, which read_groups reads.
 const char* scan_full_form(const char* p, ipv6_addr& value) {
-    constexpr std::uint64_t ONES = 0x0101010101010101u, LOW7 = 0x7f * ONES, HIGH = 0x80 * ONES;
-    unsigned char nibbles[48] = {};
+    unsigned char nibbles[48];
     std::uint64_t colons = 0, digits = 0;
-    for (unsigned w = 0; w < 5; ++w) {
+#if defined(__SSE2__)
+    for (unsigned w = 0; w < 3; ++w)
+        class_hex16(p + 16 * w, nibbles + 16 * w, colons, digits, 16 * w);
+#else
+    constexpr std::uint64_t ONES = 0x0101010101010101u, LOW7 = 0x7f * ONES, HIGH = 0x80 * ONES;
+    for (unsigned w = 0; w < 6; ++w) {
         std::uint64_t x;
         std::memcpy(&x, p + 8 * w, 8);
         const byte_kinds k = kinds_of(x, ':');
@@ -225,8 +255,10 @@ const char* scan_full_form(const char* p, ipv6_addr& value) {
         const std::uint64_t v = ((x & 0x0f * ONES) + 9 * ((x >> 6) & ONES)) & (0x0f * ONES);
         std::memcpy(nibbles + 8 * w, &v, 8);
     }
+#endif
     // The text runs to the first byte that is neither.
     const unsigned len = static_cast<unsigned>(std::countr_zero(~(colons | digits)));
+    if (len > 39) return nullptr;  // longer than eight groups of four can be
     colons &= (std::uint64_t{1} << len) - 1;
     // Seven colons, none first or last, no two together.
     if ((colons & 1) != 0 || (colons >> (len - 1)) != 0 || (colons & colons >> 1) != 0)
@@ -252,7 +284,7 @@ const char* scan_full_form(const char* p, ipv6_addr& value) {
 }  // namespace
 
 const char* scan_ipv6(const char* p, const char* end, ipv6_addr& value) {
-    if (end - p >= 40) {
+    if (end - p >= 48) {
         if (const char* after = scan_full_form(p, value)) return after;
     }
     return read_groups(p, end, value, false);
