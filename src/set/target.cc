@@ -230,6 +230,45 @@ const char* scan_plain_target(const char* p, const char* end, ipv4_addr& first, 
     return after + (two ? 3 : 2);
 }
 
+// A target as the fast paths read it: where it ends (null where they leave
+// it to the general path) and its run.
+struct fast_target {
+    const char* after = nullptr;
+    bool ipv6 = false;
+    ipv4_addr first = 0, last = 0;
+    ipv6_addr first6{}, last6{};
+};
+
+// A plain address or block of either family from p: an IPv4 one as
+// scan_plain_target reads it, an IPv6 one with a prefix of one to three
+// digits, none past 128, and no host bits.
+fast_target read_fast(const char* p, const char* end) {
+    fast_target t;
+    t.after = scan_plain_target(p, end, t.first, t.last);
+    if (t.after != nullptr) return t;
+    const char* after = scan_ipv6(p, end, t.first6);
+    t.last6 = t.first6;
+    if (after == nullptr || end - after < 5 || *after != '/') {
+        t.after = after;
+    } else {
+        const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+        unsigned prefix = 0, n = 0;
+        for (; n < 3 && digit(after[1 + n]); ++n)
+            prefix = prefix * 10 + unsigned(after[1 + n] - '0');
+        const ipv6_addr host = low_bits(prefix <= 128 ? 128 - prefix : 0);
+        if (n == 0 || digit(after[1 + n]) || prefix > 128 || (t.first6 & host) != u128{})
+            return t;  // the general path says what is wrong
+        t.last6 = t.first6 | host;
+        t.after = after + 1 + n;
+    }
+    t.ipv6 = t.after != nullptr;
+    return t;
+}
+
+bool add_fast(target_set& set, const fast_target& t) {
+    return t.ipv6 ? run_set_add(set.v6, t.first6, t.last6) : run_set_add(set.v4, t.first, t.last);
+}
+
 }  // namespace
 
 bool target_reader_feed(target_reader& r, const char* bytes, std::size_t n) {
@@ -237,26 +276,24 @@ bool target_reader_feed(target_reader& r, const char* bytes, std::size_t n) {
     const byte_classes& classes = CLASSES[r.syntax];
     const auto class_at = [&](const char* p) { return classes.of[static_cast<unsigned char>(*p)]; };
     std::size_t i = 0;
+    fast_target known;  // what the fast path read at known_at
+    std::size_t known_at = n;
     while (i < n) {
-        // Lines of one plain address each, the commonest file, one after the
-        // other without going round the general loop.
+        // Lines of one plain address or block each, the commonest file, one
+        // after the other without going round the general loop. Where that
+        // stops, what was read there is kept for the loop below.
         if (r.syntax == TARGETS_FILE && !r.in_comment && r.len == 0) {
             for (;;) {
-                ipv4_addr v, last;
-                ipv6_addr v6;
-                const char* after = scan_plain_target(bytes + i, bytes + n, v, last);
-                if (after != nullptr) {
-                    if (*after != '\n' || !run_set_add(r.set->v4, v, last)) break;
-                } else {
-                    after = scan_ipv6(bytes + i, bytes + n, v6);
-                    if (after == nullptr || after == bytes + n || *after != '\n' ||
-                        !run_set_add(r.set->v6, v6, v6))
-                        break;
+                const fast_target t = read_fast(bytes + i, bytes + n);
+                if (t.after == nullptr || t.after == bytes + n || *t.after != '\n' ||
+                    !add_fast(*r.set, t)) {
+                    known = t;
+                    known_at = i;
+                    break;
                 }
                 ++r.line;
-                i = static_cast<std::size_t>(after - bytes) + 1;
+                i = static_cast<std::size_t>(t.after - bytes) + 1;
             }
-            // Anything else, a failed add too, the loop below reads again.
             if (i == n) break;
         }
         if (r.in_comment) {
@@ -298,17 +335,9 @@ bool target_reader_feed(target_reader& r, const char* bytes, std::size_t n) {
                 }
                 return true;
             };
-            ipv4_addr v, last;
-            const char* after = scan_plain_target(bytes + i, bytes + n, v, last);
-            if (ends_here(after)) {
-                if (!took(run_set_add(r.set->v4, v, last), after)) return false;
-                continue;
-            }
-            // Plain IPv6 addresses likewise.
-            ipv6_addr v6;
-            after = scan_ipv6(bytes + i, bytes + n, v6);
-            if (ends_here(after)) {
-                if (!took(run_set_add(r.set->v6, v6, v6), after)) return false;
+            const fast_target t = i == known_at ? known : read_fast(bytes + i, bytes + n);
+            if (ends_here(t.after)) {
+                if (!took(add_fast(*r.set, t), t.after)) return false;
                 continue;
             }
         }

@@ -55,6 +55,10 @@ std::vector<addr_run> merged(run_set& s) {
     EXPECT_TRUE(run_set_merge(s));
     return {s.runs, s.runs + s.merged};
 }
+std::vector<addr_run6> merged(run_set6& s) {
+    EXPECT_TRUE(run_set_merge(s));
+    return {s.runs, s.runs + s.merged};
+}
 
 TEST(ReadTargetList, CommasWithBlanksAroundThem) {
     target_set s;
@@ -89,6 +93,7 @@ struct file_result {
     bool ok;
     std::vector<addr_run> runs;
     target_failure failure;
+    std::vector<addr_run6> runs6 = {};
 };
 file_result read_in_pieces(const std::string& text, std::size_t piece) {
     target_set s;
@@ -105,7 +110,8 @@ file_result read_in_pieces(const std::string& text, std::size_t piece) {
         ok = target_reader_feed(r, alone.data(), n);
     }
     if (ok) ok = target_reader_end(r);
-    file_result result{ok, ok ? merged(s.v4) : std::vector<addr_run>{}, r.failure};
+    file_result result{ok, ok ? merged(s.v4) : std::vector<addr_run>{}, r.failure,
+                       ok ? merged(s.v6) : std::vector<addr_run6>{}};
     target_reader_free(r);
     run_set_free(s);
     return result;
@@ -223,7 +229,12 @@ const char* const FAST_PATH_TARGETS[] = {
     "2001:db8::1", "::", "1::", "::1", "1:2:3:4:5:6:7:8", "ABCD:ef::12",
     "1:2:3:4:5:6:7::", "::2:3:4:5:6:7:8", "1:2:3:4:5:6:7:8:9", "1::2:3:4:5:6:7:8", "1::2::3",
     "12345::", ":1::", "1:", "1:::2", "::1.2.3.4", "::ffff:10.0.0.1", "::/0", "fe80::1%eth0",
-    "::1-10.0.0.1", "::/129", "[::1]", "::g", "1:2:3:4:5:6:7"};
+    "::1-10.0.0.1", "::/129", "[::1]", "::g", "1:2:3:4:5:6:7",
+    // IPv6 blocks, which the fast path reads with a prefix of one to three
+    // digits.
+    "2001:db8::/32", "2001:db8::/064", "2001:db8::1/128", "2001:db8::1/127", "2001:db8::/0064",
+    "2001:db8::/", "2001:db8::/6x", "2001:db8:0:0:0:0:0:0/48", "2001:db8:0:0:0:0:0:1/64",
+    "ffff:ffff:ffff:ffff:ffff:ffff:ffff:ff00/120", "::/0", "::/00", "::/1000"};
 
 TEST(TargetReader, TheFastPathReadsAsParseTarget) {
     for (const char* target : FAST_PATH_TARGETS) {
@@ -253,6 +264,10 @@ TEST(TargetReader, TheFastPathReadsAsParseTarget) {
                 }
             }
             EXPECT_EQ(whole.runs, merged(expected)) << target << " after '" << before.text;
+            const std::vector<addr_run6> expected6 =
+                alone.ipv6 ? std::vector<addr_run6>{{alone.first6, alone.last6}}
+                           : std::vector<addr_run6>{};
+            EXPECT_EQ(whole.runs6, expected6) << target << " after '" << before.text;
             run_set_free(expected);
         }
     }
