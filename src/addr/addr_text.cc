@@ -258,7 +258,7 @@ const char* scan_full_form(const char* p, ipv6_addr& value) {
 #endif
     // The text runs to the first byte that is neither.
     const unsigned len = static_cast<unsigned>(std::countr_zero(~(colons | digits)));
-    if (len > 39) return nullptr;  // longer than eight groups of four can be
+    if (len == 0 || len > 39) return nullptr;  // none, or longer than eight groups of four
     colons &= (std::uint64_t{1} << len) - 1;
     // Seven colons, none first or last, no two together.
     if ((colons & 1) != 0 || (colons >> (len - 1)) != 0 || (colons & colons >> 1) != 0)
@@ -303,12 +303,17 @@ const char* scan_ipv4(const char* p, const char* end, ipv4_addr& value) {
         const auto c0 = static_cast<unsigned>(static_cast<unsigned char>(p[0])) - '0';
         const auto c1 = static_cast<unsigned>(static_cast<unsigned char>(p[1])) - '0';
         const auto c2 = static_cast<unsigned>(static_cast<unsigned char>(p[2])) - '0';
-        const bool d1 = c1 < 10, d2 = d1 && c2 < 10;
-        if (c0 >= 10 || (d1 && c0 == 0)) return nullptr;  // no digit, or a leading zero
+        const unsigned d1 = c1 < 10, d2 = d1 & unsigned{c2 < 10};
         const unsigned two = c0 * 10 + c1, three = two * 10 + c2;
-        const unsigned x = d2 ? three : d1 ? two : c0;
-        if (x > 255) return nullptr;
-        p += 1 + unsigned{d1} + unsigned{d2};
+        // The value by its length, chosen by masks: a branch would miss on
+        // about every other octet.
+        unsigned x = c0;
+        x ^= (x ^ two) & (0u - d1);
+        x ^= (x ^ three) & (0u - d2);
+        // No digit, a leading zero, or past 255.
+        if ((unsigned{c0 >= 10} | (d1 & unsigned{c0 == 0}) | unsigned{x > 255}) != 0)
+            return nullptr;
+        p += 1 + d1 + d2;
         v = v << 8 | x;
     }
     if (is_digit(*p) || *p == '.') return nullptr;  // a fourth digit, or a fifth octet
