@@ -219,15 +219,20 @@ constexpr byte_classes CLASSES[] = {make_classes(TARGETS_FILE), make_classes(TAR
 const char* scan_plain_target(const char* p, const char* end, ipv4_addr& first, ipv4_addr& last) {
     if (end - p < 20) return nullptr;
     const char* after = scan_ipv4(p, end, first);
-    last = first;
-    if (after == nullptr || *after != '/' || after[1] < '0' || after[1] > '9') return after;
-    const bool two = after[2] >= '0' && after[2] <= '9';
-    const unsigned prefix =
-        two ? unsigned(after[1] - '0') * 10 + unsigned(after[2] - '0') : unsigned(after[1] - '0');
-    if (prefix > 32 || (first & host_mask(prefix)) != 0)
+    if (after == nullptr) return nullptr;
+    // Block or not chosen by masks: lists that mix blocks and addresses
+    // would miss a branch on about every other target.
+    const unsigned s0 = static_cast<unsigned char>(after[1]) - unsigned{'0'};
+    const unsigned s1 = static_cast<unsigned char>(after[2]) - unsigned{'0'};
+    const unsigned block = unsigned{*after == '/'} & unsigned{s0 < 10};
+    const unsigned two = block & unsigned{s1 < 10};
+    unsigned prefix = s0;
+    prefix ^= (prefix ^ (s0 * 10 + s1)) & (0u - two);
+    const ipv4_addr host = host_mask(prefix < 32 ? prefix : 32) & (0u - block);
+    if ((block & (unsigned{prefix > 32} | unsigned{(first & host) != 0})) != 0)
         return nullptr;  // the general path says why
-    last = first | host_mask(prefix);
-    return after + (two ? 3 : 2);
+    last = first | host;
+    return after + 2 * block + two;
 }
 
 // A target as the fast paths read it: where it ends (null where they leave
@@ -242,7 +247,9 @@ struct fast_target {
 // A plain address or block of either family from p: an IPv4 one as
 // scan_plain_target reads it, an IPv6 one with a prefix of one to three
 // digits, none past 128, and no host bits.
-fast_target read_fast(const char* p, const char* end) {
+// Inline: its run, stored field by field and read back as one word across a
+// call, would wait on the stores.
+[[gnu::always_inline]] inline fast_target read_fast(const char* p, const char* end) {
     fast_target t;
     t.after = scan_plain_target(p, end, t.first, t.last);
     if (t.after != nullptr) return t;
