@@ -292,14 +292,19 @@ bool target_reader_feed(target_reader& r, const char* bytes, std::size_t n) {
         if (r.syntax == TARGETS_FILE && !r.in_comment && r.len == 0) {
             for (;;) {
                 const fast_target t = read_fast(bytes + i, bytes + n);
-                if (t.after == nullptr || t.after == bytes + n || *t.after != '\n' ||
-                    !add_fast(*r.set, t)) {
+                // A line's end, LF or CR LF, inside this piece.
+                const std::size_t ends =
+                    t.after == nullptr || t.after == bytes + n                          ? 0
+                    : *t.after == '\n'                                                  ? 1
+                    : *t.after == '\r' && t.after + 1 < bytes + n && t.after[1] == '\n' ? 2
+                                                                                        : 0;
+                if (ends == 0 || !add_fast(*r.set, t)) {
                     known = t;
                     known_at = i;
                     break;
                 }
                 ++r.line;
-                i = static_cast<std::size_t>(t.after - bytes) + 1;
+                i = static_cast<std::size_t>(t.after - bytes) + ends;
             }
             if (i == n) break;
         }

@@ -87,8 +87,9 @@ TEST(ReadTargetList, CommasWithBlanksAroundThem) {
     run_set_free(s);
 }
 
-// A file's text fed whole and in pieces of 1, 2, 7, 39 and 51 bytes (the
-// IPv6 lines' lengths) reads the same.
+// A file's text fed whole and in pieces of 1, 2, 7, 26, 39 and 51 bytes
+// reads the same (39 and 51 end pieces at the IPv6 lines' ends, 26 at a CR
+// after one).
 struct file_result {
     bool ok;
     std::vector<addr_run> runs;
@@ -100,13 +101,14 @@ file_result read_in_pieces(const std::string& text, std::size_t piece) {
     target_reader r;
     target_reader_start(r, s);
     bool ok = true;
-    // Each piece alone in a buffer, a digit after it: a reader that looks
-    // past its piece reads a target that is not there.
+    // Each piece alone in a buffer, a digit or a line feed after it: a
+    // reader that looks past its piece reads a target, or a line's end, that
+    // is not there.
     std::vector<char> alone;
     for (std::size_t at = 0; ok && at < text.size(); at += piece) {
         const std::size_t n = std::min(piece, text.size() - at);
         alone.assign(text.data() + at, text.data() + at + n);
-        alone.push_back('7');
+        alone.push_back(at / piece % 2 == 0 ? '7' : '\n');
         ok = target_reader_feed(r, alone.data(), n);
     }
     if (ok) ok = target_reader_end(r);
@@ -182,6 +184,16 @@ TEST(TargetReader, AnyPiecesReadTheSame) {
          0,
          "",
          false},
+        // The same with CR LF line ends, and a CR without a LF.
+        {"2001:db8:1234:5678:9abc:def0:1234:5678\r\n2001:db8::1\r\n"
+         "10.0.0.7\r\n10.0.0.8\r10.0.0.9\r\n",
+         true,
+         {{0x0a000007u, 0x0a000009u}},
+         TARGET_OK,
+         0,
+         "",
+         false},
+        {"10.0.0.1\r\n10.0.0.2\r\n10.0.0.256\r\n", false, {}, TARGET_BAD, 3, "10.0.0.256", false},
         {std::string("10.0.0.1\0", 9),
          false,
          {},
@@ -191,8 +203,9 @@ TEST(TargetReader, AnyPiecesReadTheSame) {
          false},
     };
     for (const auto& tc : cases) {
-        for (const std::size_t piece : {std::size_t{1}, std::size_t{2}, std::size_t{7},
-                                        std::size_t{39}, std::size_t{51}, std::size_t{1000}}) {
+        for (const std::size_t piece :
+             {std::size_t{1}, std::size_t{2}, std::size_t{7}, std::size_t{26}, std::size_t{39},
+              std::size_t{51}, std::size_t{1000}}) {
             const file_result r = read_in_pieces(tc.text, piece);
             EXPECT_EQ(r.ok, tc.ok) << tc.text << " in pieces of " << piece;
             if (tc.ok) {
