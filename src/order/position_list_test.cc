@@ -4,12 +4,31 @@
 
 #include <algorithm>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "set_model.h"
 
 namespace vozad {
 namespace {
+
+// Every position of list one by one, then the positions at looked up in
+// batches of 1 to most (all at once for most 0), name what list has there.
+void expect_lookups(const position_list& positions, const std::vector<ipv4_addr>& list,
+                    const std::vector<std::uint64_t>& at, std::mt19937& rng, std::size_t most,
+                    const std::string& what) {
+    for (std::size_t p = 0; p < list.size(); ++p)
+        ASSERT_EQ(address_at(positions, p), list[p]) << what << " position " << p;
+    std::vector<ipv4_addr> found(at.size());
+    for (std::size_t done = 0; done < at.size();) {
+        const std::size_t n =
+            most == 0 ? at.size() : std::min<std::size_t>(1 + rng() % most, at.size() - done);
+        addresses_at(positions, at.data() + done, n, found.data() + done);
+        done += n;
+    }
+    for (std::size_t t = 0; t < at.size(); ++t)
+        ASSERT_EQ(found[t], list[static_cast<std::size_t>(at[t])]) << what << " position " << at[t];
+}
 
 // Wherever the positions are known without walking, every position names
 // the address the model's walk writes there.
@@ -28,20 +47,12 @@ TEST(PositionList, AddressAtIsTheWalksPosition) {
         ASSERT_TRUE(
             build_position_list(positions, include, omit, c.options.step, c.options.exclude));
         ASSERT_EQ(positions.n, list.size()) << describe(c);
-        for (std::size_t p = 0; p < list.size(); ++p)
-            ASSERT_EQ(address_at(positions, p), list[p]) << describe(c) << " position " << p;
         // The batch lookup, over positions in any order and batches of any size.
         std::vector<std::uint64_t> at(list.size());
         for (std::size_t p = 0; p < at.size(); ++p) at[p] = p;
         std::shuffle(at.begin(), at.end(), rng);
-        std::vector<ipv4_addr> found(at.size());
-        for (std::size_t done = 0; done < at.size();) {
-            const std::size_t n = std::min<std::size_t>(1 + rng() % 150, at.size() - done);
-            addresses_at(positions, at.data() + done, n, found.data() + done);
-            done += n;
-        }
-        for (std::size_t t = 0; t < at.size(); ++t)
-            ASSERT_EQ(found[t], list[static_cast<std::size_t>(at[t])]) << describe(c);
+        expect_lookups(positions, list, at, rng, 150, describe(c));
+        if (HasFatalFailure()) return;
         free_position_list(positions);
     }
 }
@@ -67,15 +78,11 @@ TEST(PositionList, ManyRunsAreLookedUpInPlace) {
     ASSERT_TRUE(build_position_list(positions, include, omit, 1, nullptr));
     ASSERT_TRUE(positions.plain) << "a list this long is looked up in place";
     ASSERT_EQ(positions.n, list.size());
-    for (std::size_t p = 0; p < list.size(); ++p)
-        ASSERT_EQ(address_at(positions, p), list[p]) << "position " << p;
     std::vector<std::uint64_t> at(200000);
     for (std::uint64_t& p : at) p = rng() % list.size();
     at.push_back(list.size() - 1);
-    std::vector<ipv4_addr> found(at.size());
-    addresses_at(positions, at.data(), at.size(), found.data());
-    for (std::size_t t = 0; t < at.size(); ++t)
-        ASSERT_EQ(found[t], list[static_cast<std::size_t>(at[t])]) << "position " << at[t];
+    expect_lookups(positions, list, at, rng, 0, "");
+    if (HasFatalFailure()) return;
     free_position_list(positions);
     run_set_free(include);
 }

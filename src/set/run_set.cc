@@ -134,28 +134,24 @@ bool merge(Set& set) {
         // (a run that joins the one being built can only lower its first).
         std::size_t i = m, k = m + p;
         run cur = runs[i - 1].last > waiting[j - 1].last ? runs[--i] : waiting[--j];
-        while (i > 0 && j > 0) {
-            const run a = runs[i - 1], b = waiting[j - 1];
-            const bool take_b = b.last > a.last;
-            const run x = pick_one(take_b, a, b);
-            j -= take_b;
-            i -= !take_b;
-            if (joins(x, cur)) {
-                if (x.first < cur.first) cur.first = x.first;
-            } else {
-                runs[--k] = cur;  // never below i: one run at least is held back
-                cur = x;
-            }
-        }
-        while (j > 0) {
-            const run x = waiting[--j];
+        // x joins the run being built, or that run is written and x begins
+        // the next; never below i: one run at least is held back.
+        const auto take = [&](const run& x) {
             if (joins(x, cur)) {
                 if (x.first < cur.first) cur.first = x.first;
             } else {
                 runs[--k] = cur;
                 cur = x;
             }
+        };
+        while (i > 0 && j > 0) {
+            const run a = runs[i - 1], b = waiting[j - 1];
+            const bool take_b = b.last > a.last;
+            j -= take_b;
+            i -= !take_b;
+            take(pick_one(take_b, a, b));
         }
+        while (j > 0) take(waiting[--j]);
         // What is left of the merged runs is in place: once a run no longer
         // joins and nothing has joined (k == i + 1), the rest stays as it is.
         while (i > 0 && joins(runs[i - 1], cur)) {

@@ -114,6 +114,9 @@ void sort_groups(Run* a, Run* spare, std::size_t n, key_bits key) {
     }
 }
 
+template <typename Run>
+void sort_into(Run* from, Run* to, std::size_t n, unsigned top);
+
 // Sorts a[0, n), whose firsts differ only below bit top, where it lies, with
 // spare[0, n) to work in.
 template <typename Run>
@@ -122,19 +125,15 @@ void sort_below(Run* a, Run* spare, std::size_t n, unsigned top) {
         insertion_sort(a, n);
         return;
     }
-    const key_bits key = key_for(n, top);
-    const Run* sorted = sort_by_key(a, spare, n, key);
-    if (sorted != a) std::memcpy(static_cast<void*>(a), sorted, n * sizeof(Run));
-    sort_groups(a, spare, n, key);
+    // Groups this large are rare: a copy back costs little.
+    sort_into(a, spare, n, top);
+    std::memcpy(static_cast<void*>(a), spare, n * sizeof(Run));
 }
 
+// Sorts from[0, n), whose firsts differ only below bit top, into to; from's
+// contents are left in any order.
 template <typename Run>
-void sort_all(Run* from, Run* to, std::size_t n) {
-    if (n == 0) return;
-    // Only the bits below the highest one that differs need sorting.
-    decltype(from[0].first) differ{};
-    for (std::size_t i = 1; i < n; ++i) differ = differ | (from[i].first ^ from[0].first);
-    const unsigned top = width_of(differ);
+void sort_into(Run* from, Run* to, std::size_t n, unsigned top) {
     if (n <= SMALL) {
         std::memcpy(static_cast<void*>(to), from, n * sizeof(Run));
         insertion_sort(to, n);
@@ -144,6 +143,15 @@ void sort_all(Run* from, Run* to, std::size_t n) {
     const Run* sorted = sort_by_key(from, to, n, key);
     if (sorted != to) std::memcpy(static_cast<void*>(to), sorted, n * sizeof(Run));
     sort_groups(to, from, n, key);
+}
+
+template <typename Run>
+void sort_all(Run* from, Run* to, std::size_t n) {
+    if (n == 0) return;
+    // Only the bits below the highest one that differs need sorting.
+    decltype(from[0].first) differ{};
+    for (std::size_t i = 1; i < n; ++i) differ = differ | (from[i].first ^ from[0].first);
+    sort_into(from, to, n, width_of(differ));
 }
 
 }  // namespace
