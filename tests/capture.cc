@@ -43,11 +43,12 @@ std::string capture_plain(const vozad::walk_options& options, vozad::ipv4_addr s
         [&](vozad::out_buffer& o) { vozad::walk_range_plain(options, start, end, o); });
 }
 
-bool cpu_lists_avx2(bool& asked) {
+bool cpu_lists(const char* flag, bool& asked) {
     std::ifstream info("/proc/cpuinfo");
     asked = info.is_open();
     for (std::string line; std::getline(info, line);)
-        if (line.rfind("flags", 0) == 0) return (line + ' ').find(" avx2 ") != std::string::npos;
+        if (line.rfind("flags", 0) == 0)
+            return (line + ' ').find(' ' + std::string(flag) + ' ') != std::string::npos;
     return false;
 }
 

@@ -87,8 +87,8 @@ std::string capture_output(F write_to) {
     return capture_finish();
 }
 
-// The CPU's own word on AVX2, not the compiler's: whether /proc/cpuinfo
-// lists avx2; asked says whether there was a /proc/cpuinfo to ask.
-bool cpu_lists_avx2(bool& asked);
+// The CPU's own word on a feature, not the compiler's: whether /proc/cpuinfo
+// lists flag ("avx2"); asked says whether there was a /proc/cpuinfo to ask.
+bool cpu_lists(const char* flag, bool& asked);
 
 }  // namespace vozad_test

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "addr/u128.h"
@@ -48,6 +49,15 @@ const char* scan_ipv6(const char* p, const char* end, ipv6_addr& value);
 // returns where it stopped, or null where what it read is no such address or
 // fewer than 16 bytes are there (parse_addr then says what the text is).
 const char* scan_ipv4(const char* p, const char* end, ipv4_addr& value);
+
+// scan_ipv4 and the faster ways of the same that this CPU has, the fastest
+// last.
+using dotted_scan_fn = const char* (*)(const char* p, const char* end, ipv4_addr& value);
+struct dotted_scan {
+    const char* name;
+    dotted_scan_fn scan;
+};
+std::span<const dotted_scan> dotted_scans();
 
 // Whether text can only be meant as IPv6: it holds a ':'.
 bool looks_like_ipv6(std::string_view text);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "cpu_passes.h"
 #include "posix_only.h"
 
 namespace vozad {
@@ -439,36 +440,65 @@ TEST(ScanIpv6, EightGroupsReadAsParseAddr6) {
     EXPECT_GT(read, 100000);  // most were addresses
 }
 
-// The reader's IPv4 fast path: where it stops and what it reads, against
-// parse_addr of the text up to the first byte that is neither a digit nor
-// '.'. Octets of one to four digits, leading zeros, values past 255, too many
-// or too few octets, stray bytes; then any byte, and more text.
-TEST(ScanIpv4, ReadsAsParseAddr) {
-    std::mt19937 engine(18);
-    const auto rng = [&] { return static_cast<unsigned>(engine()); };
-    const char afters[] =
-        "\n\r\t ,#/-:x\x80\xae"
-        ".9";
-    int read = 0;
-    for (int i = 0; i < 200000; ++i) {
-        std::string text;
-        const unsigned octets = rng() % 10 == 0 ? 3 + rng() % 3 : 4;
-        for (unsigned o = 0; o < octets; ++o) {
-            if (o > 0) text += rng() % 50 == 0 ? ".." : ".";
-            const unsigned kind = rng() % 20;
-            if (kind == 0) text += '0';  // a leading zero
-            text += std::to_string(kind == 1   ? 256 + rng() % 800
-                                   : kind == 2 ? 1000 + rng() % 9000
-                                   : kind == 0 ? rng() % 100
-                                               : rng() % 256);
+// The reader's IPv4 fast paths, each of them: where they stop and what they
+// read, against parse_addr of the text up to the first byte that is neither
+// a digit nor '.'. Octets of one to four digits, leading zeros, values past
+// 255, too many or too few octets, stray bytes; then any byte, and more text.
+TEST(ScanIpv4, EveryScanReadsAsParseAddr) {
+    for (const dotted_scan& way : dotted_scans()) {
+        SCOPED_TRACE(way.name);
+        std::mt19937 engine(18);
+        const auto rng = [&] { return static_cast<unsigned>(engine()); };
+        const char afters[] =
+            "\n\r\t ,#/-:x\x80\xae"
+            ".9";
+        int read = 0;
+        for (int i = 0; i < 200000; ++i) {
+            std::string text;
+            const unsigned octets = rng() % 10 == 0 ? 3 + rng() % 3 : 4;
+            for (unsigned o = 0; o < octets; ++o) {
+                if (o > 0) text += rng() % 50 == 0 ? ".." : ".";
+                const unsigned kind = rng() % 20;
+                if (kind == 0) text += '0';  // a leading zero
+                text += std::to_string(kind == 1   ? 256 + rng() % 800
+                                       : kind == 2 ? 1000 + rng() % 9000
+                                       : kind == 0 ? rng() % 100
+                                                   : rng() % 256);
+            }
+            if (rng() % 30 == 0) text[rng() % text.size()] = afters[rng() % (sizeof afters - 1)];
+            text += afters[rng() % (sizeof afters - 1)];
+            text += "10.0.0.1 and more";
+            expect_scans_as(text, "0123456789.", way.scan, parse_addr, read);
+            if (HasFatalFailure()) return;
         }
-        if (rng() % 30 == 0) text[rng() % text.size()] = afters[rng() % (sizeof afters - 1)];
-        text += afters[rng() % (sizeof afters - 1)];
-        text += "10.0.0.1 and more";
-        expect_scans_as(text, "0123456789.", scan_ipv4, parse_addr, read);
-        if (HasFatalFailure()) return;
+        EXPECT_GT(read, 50000);  // many were addresses
     }
-    EXPECT_GT(read, 50000);  // many were addresses
+}
+
+// Every shape of octets, at the edges of each octet's values.
+TEST(ScanIpv4, EveryScanReadsEveryShape) {
+    const char* const edges[3][4] = {
+        {"0", "1", "9", "09"}, {"10", "99", "00", "100"}, {"100", "255", "256", "099"}};
+    for (const dotted_scan& way : dotted_scans()) {
+        SCOPED_TRACE(way.name);
+        int read = 0;
+        for (unsigned shape = 0; shape < 81 * 256; ++shape) {
+            std::string text;
+            for (unsigned o = 0, k = shape % 81, e = shape / 81; o < 4; ++o, k /= 3, e /= 4) {
+                if (o > 0) text += '.';
+                text += edges[k % 3][e % 4];
+            }
+            text += "\n2.3.4.5 and more";
+            expect_scans_as(text, "0123456789.", way.scan, parse_addr, read);
+            if (HasFatalFailure()) return;
+        }
+        EXPECT_GT(read, 81 * 4);
+    }
+}
+
+// The SSSE3 scan exactly where the CPU has SSSE3.
+TEST(ScanIpv4, TheSsse3ScanExactlyWhereTheCpuHasIt) {
+    vozad_test::expect_pass_where_cpu_lists(dotted_scans(), "ssse3");
 }
 
 TEST(PutNumbers, DecimalHexAndCounts) {

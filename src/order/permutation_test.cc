@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "capture.h"
+#include "cpu_passes.h"
 #include "order_model.h"
 
 namespace vozad {
@@ -130,16 +130,7 @@ TEST(Permutation, EveryBatchPassAgreesWithTheScalarRounds) {
 
 // The AVX2 pass exactly where the CPU has AVX2, and what permute_batch takes.
 TEST(Permutation, TheAvx2PassExactlyWhereTheCpuHasIt) {
-    const auto passes = permutation_passes();
-#if defined(__x86_64__)
-    bool asked = false;
-    const bool avx2 = vozad_test::cpu_lists_avx2(asked);
-    if (!asked) GTEST_SKIP() << "no /proc/cpuinfo to ask";
-    ASSERT_EQ(passes.size(), avx2 ? 2u : 1u);
-    EXPECT_STREQ(passes.back().name, avx2 ? "avx2" : "generic");
-#else
-    EXPECT_EQ(passes.size(), 1u);
-#endif
+    vozad_test::expect_pass_where_cpu_lists(permutation_passes(), "avx2");
 }
 
 // The first 1% of a shuffled /16 falls evenly over its 256 /24s: chi-square

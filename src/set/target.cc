@@ -141,6 +141,7 @@ void target_reader_start(target_reader& reader, target_set& set, target_syntax s
     reader.in_comment = false;
     reader.len = 0;
     reader.failure = target_failure{};
+    reader.scan4 = dotted_scans().back().scan;
 }
 
 void target_reader_free(target_reader& reader) {
@@ -216,9 +217,11 @@ constexpr byte_classes CLASSES[] = {make_classes(TARGETS_FILE), make_classes(TAR
 // whose base is sound: its run, and where it ends; null for anything else.
 // 20 bytes must be there, the prefix's too (nearer the end the general path
 // reads it).
-const char* scan_plain_target(const char* p, const char* end, ipv4_addr& first, ipv4_addr& last) {
+[[gnu::always_inline]] inline const char* scan_plain_target(dotted_scan_fn scan4, const char* p,
+                                                            const char* end, ipv4_addr& first,
+                                                            ipv4_addr& last) {
     if (end - p < 20) return nullptr;
-    const char* after = scan_ipv4(p, end, first);
+    const char* after = scan4(p, end, first);
     if (after == nullptr) return nullptr;
     // Block or not chosen by masks: lists that mix blocks and addresses
     // would miss a branch on about every other target.
@@ -249,9 +252,10 @@ struct fast_target {
 // digits, none past 128, and no host bits.
 // Inline: its run, stored field by field and read back as one word across a
 // call, would wait on the stores.
-[[gnu::always_inline]] inline fast_target read_fast(const char* p, const char* end) {
+[[gnu::always_inline]] inline fast_target read_fast(dotted_scan_fn scan4, const char* p,
+                                                    const char* end) {
     fast_target t;
-    t.after = scan_plain_target(p, end, t.first, t.last);
+    t.after = scan_plain_target(scan4, p, end, t.first, t.last);
     if (t.after != nullptr) return t;
     const char* after = scan_ipv6(p, end, t.first6);
     t.last6 = t.first6;
@@ -291,7 +295,7 @@ bool target_reader_feed(target_reader& r, const char* bytes, std::size_t n) {
         // stops, what was read there is kept for the loop below.
         if (r.syntax == TARGETS_FILE && !r.in_comment && r.len == 0) {
             for (;;) {
-                const fast_target t = read_fast(bytes + i, bytes + n);
+                const fast_target t = read_fast(r.scan4, bytes + i, bytes + n);
                 // A line's end, LF or CR LF, inside this piece.
                 const std::size_t ends =
                     t.after == nullptr || t.after == bytes + n                          ? 0
@@ -347,7 +351,7 @@ bool target_reader_feed(target_reader& r, const char* bytes, std::size_t n) {
                 }
                 return true;
             };
-            const fast_target t = i == known_at ? known : read_fast(bytes + i, bytes + n);
+            const fast_target t = i == known_at ? known : read_fast(r.scan4, bytes + i, bytes + n);
             if (ends_here(t.after)) {
                 if (!took(add_fast(*r.set, t), t.after)) return false;
                 continue;

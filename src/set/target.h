@@ -73,6 +73,7 @@ struct target_reader {
     std::size_t room = 0;
     std::uint64_t text_line = 0;
     target_failure failure;
+    dotted_scan_fn scan4 = scan_ipv4;  // the fast path's, the fastest the CPU has
 };
 
 // Starts reading into set.

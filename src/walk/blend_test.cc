@@ -58,7 +58,7 @@ TEST(BlendPasses, The32BytePassExactlyWhereTheCpuHasAvx2) {
     EXPECT_EQ(blend_pass(), passes.back().pass) << "a walk takes the widest";
 #if defined(__x86_64__)
     bool asked = false;
-    const bool avx2 = vozad_test::cpu_lists_avx2(asked);
+    const bool avx2 = vozad_test::cpu_lists("avx2", asked);
     if (!asked) GTEST_SKIP() << "no /proc/cpuinfo to ask";
     EXPECT_EQ(passes.size(), avx2 ? 2u : 1u);
     if (passes.size() == 2) {
