@@ -47,14 +47,39 @@ dotted_octets build_octets(char delimiter) {
     return t;
 }
 
+// "a.b." for the /16s of a list that touches few of them: where the octets
+// take four copies an address, these take three.
+struct pair_text {
+    char text[8];
+    std::uint32_t len;
+    std::uint32_t unused;
+};
+constexpr std::uint32_t PAIRS = 1024;  // 16 KiB, half the first-level cache
+pair_text pairs[PAIRS];                // the share's, when it is paired
+
 // Writes one address and the delimiter at p; returns the end.
 struct address_writer {
     text_style style;
     char delimiter;
     bool dotted;
     dotted_octets octets;
+    bool paired = false;           // dotted, and every address in pairs
+    std::uint32_t pairs_from = 0;  // the /16 of pairs[0]
 
-    char* put(char* p, ipv4_addr v) const {
+    char* put(char* p, ipv4_addr v) const { return paired ? put_paired(p, v) : put_octets(p, v); }
+
+    char* put_paired(char* p, ipv4_addr v) const {
+        const pair_text& a = pairs[(v >> 16) - pairs_from];
+        const octet_text& c = octets.dot[(v >> 8) & 0xff];
+        const octet_text& d = octets.last[v & 0xff];
+        const std::uint32_t at_d = a.len + c.len;
+        std::memcpy(p, a.text, 8);
+        std::memcpy(p + a.len, c.text, 4);
+        std::memcpy(p + at_d, d.text, 4);
+        return p + at_d + d.len;
+    }
+
+    char* put_octets(char* p, ipv4_addr v) const {
         if (dotted) {
             // Each octet's place from the lengths alone: from one address to
             // the next, only the end depends on the last.
@@ -75,9 +100,28 @@ struct address_writer {
     }
 };
 
-address_writer writer_for(const walk_options& options) {
-    const bool dotted = options.format != FMT_HEX && options.format != FMT_DEC && !options.reverse;
-    return {style_of(options), options.delimiter, dotted, build_octets(options.delimiter)};
+// The writer for the addresses of include, which may touch few /16s.
+address_writer writer_for(const walk_options& options, const run_set& include) {
+    address_writer w;
+    w.style = style_of(options);
+    w.delimiter = options.delimiter;
+    w.dotted = options.format != FMT_HEX && options.format != FMT_DEC && !options.reverse;
+    w.octets = build_octets(options.delimiter);
+    w.paired = false;
+    if (!w.dotted || include.merged == 0) return w;
+    const std::uint32_t from = include.runs[0].first >> 16;
+    const std::uint32_t to = include.runs[include.merged - 1].last >> 16;
+    if (to - from >= PAIRS) return w;
+    for (std::uint32_t k = 0; k <= to - from; ++k) {
+        const octet_text& a = w.octets.dot[(from + k) >> 8];
+        const octet_text& b = w.octets.dot[(from + k) & 0xff];
+        std::memcpy(pairs[k].text, a.text, 4);
+        std::memcpy(pairs[k].text + a.len, b.text, 4);
+        pairs[k].len = a.len + b.len;
+    }
+    w.pairs_from = from;
+    w.paired = true;
+    return w;
 }
 
 void write_count(std::uint64_t m, const walk_options& options, out_buffer& out) {
@@ -118,7 +162,7 @@ void write_known(const share_request& request, int summary, walk_state& state,
         summary_finish(w);
         return;
     }
-    const address_writer put = writer_for(options);
+    const address_writer put = writer_for(options, include);
     const permutation order = make_permutation(n, request.seed);
     const bool one_run = list.count == 1 && !list.masked;
     const std::uint64_t base = list.first;
@@ -141,7 +185,11 @@ void write_known(const share_request& request, int summary, walk_state& state,
         for (std::size_t done = 0; done < c; done += BATCH) {
             const std::size_t e = c - done < BATCH ? c : done + BATCH;
             char* p = out_reserve(out);
-            for (std::size_t t = done; t < e; ++t) p = put.put(p, found[t]);
+            // The choice made once a batch, not once an address.
+            if (put.paired)
+                for (std::size_t t = done; t < e; ++t) p = put.put_paired(p, found[t]);
+            else
+                for (std::size_t t = done; t < e; ++t) p = put.put_octets(p, found[t]);
             out_commit(out, p);
         }
     }
@@ -157,7 +205,7 @@ void write_walked(const share_request& request, int summary, const walk_state& s
     std::uint64_t position = 0, taken = 0;
     summary_writer w = summary_start(
         summary >= 0 ? static_cast<summary_mode>(summary) : SUMMARY_COUNT, options, out);
-    const address_writer put = writer_for(options);
+    const address_writer put = writer_for(options, include);
     if (request.limit == 0) {
         if (summary >= 0) summary_finish(w);
         return;
@@ -266,7 +314,7 @@ bool write_shuffled(const share_request& request, address_count n, std::uint64_t
         const permutation order = make_permutation(narrow ? n.low.lo : 1, request.seed);
         const wide_permutation wide_order =
             make_wide_permutation(narrow ? address_count{u128_of(1), 0} : n, request.seed);
-        const address_writer put = writer_for(options);
+        const address_writer put = writer_for(options, include.v4);
         scattered_start6(options, m.hi != 0 ? UINT64_MAX : m.lo, tops_of(include.v6));
         // An IPv6 block or range alone: the address is arithmetic.
         const bool one_run6 = n4 == 0 && positions6.count == 1;

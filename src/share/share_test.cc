@@ -87,6 +87,47 @@ TEST(WriteShare, MatchesTheModel) {
     }
 }
 
+// A shuffled list that touches at most 1024 /16s is written from a table of
+// their text, any other octet by octet: both as one rendering an address,
+// in the model's order, on either side of that bound and at the space's
+// ends, where octets change length.
+TEST(WriteShare, ShuffledTextAsOneRenderingAnAddress) {
+    struct span {
+        std::uint32_t first, last;
+    };
+    const std::vector<std::vector<span>> lists = {
+        {{0x09fffa00u, 0x0a000affu}},                              // 9.255.250.0 to 10.0.10.255
+        {{0x63ffff00u, 0x640000ffu}},                              // 99.255.255.0 to 100.0.0.255
+        {{0x0a000000u, 0x0a000009u}, {0x0dfffff6u, 0x0dffffffu}},  // 1024 /16s
+        {{0x0a000000u, 0x0a000009u}, {0x0e000000u, 0x0e000009u}},  // 1025
+        {{0x00000000u, 0x000003ffu}, {0xfffffc00u, 0xffffffffu}},  // all of them
+    };
+    static run_set include, omit;
+    for (const char delimiter : {'\n', ',', '\0'}) {
+        for (const auto& spans : lists) {
+            run_set_free(include);
+            std::vector<std::uint32_t> list;
+            for (const span& r : spans) {
+                ASSERT_TRUE(run_set_add(include, r.first, r.last));
+                for (std::uint64_t v = r.first; v <= r.last; ++v)
+                    list.push_back(static_cast<std::uint32_t>(v));
+            }
+            ASSERT_TRUE(run_set_merge(include));
+            walk_options options;
+            options.delimiter = delimiter;
+            share_request request;
+            request.shuffle = true;
+            request.seed = 7;
+            std::string want;
+            for (const std::uint32_t v : model_share(request, list))
+                want += std::string(format_dotted(v)) + delimiter;
+            const std::string got = shared(request, -1, options, include, omit);
+            ASSERT_EQ(got, want) << std::hex << spans[0].first << " delimiter " << int{delimiter}
+                                 << ": " << vozad_test::first_difference(got, want);
+        }
+    }
+}
+
 // The shards of a shuffled list are disjoint and together the list, for N
 // far below the list's length, near it and past it.
 TEST(WriteShare, ShardsPartitionTheList) {
