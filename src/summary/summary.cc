@@ -94,6 +94,14 @@ void join(summary_writer& w, summary_run<Addr>& run, Addr a, Addr b) {
     run.last = b;
 }
 
+// Counts [a, b] in c. Inline where it is called for every run: across a
+// call, GCC stores each address in halves and loads it back whole, which
+// waits on the stores.
+[[gnu::always_inline]] inline void count_run(address_count& c, ipv6_addr a, ipv6_addr b) {
+    count_add(c, b - a);
+    count_add(c, u128_of(1));
+}
+
 // n addresses from a, step apart (step >= 2).
 void add_progression(summary_writer& w, ipv4_addr a, std::uint64_t n, std::uint64_t step) {
     if (w.mode == SUMMARY_COUNT) {
@@ -123,8 +131,7 @@ void summary_add(summary_writer& w, ipv4_addr a, ipv4_addr b) {
 }
 
 void summary_add(summary_writer& w, ipv6_addr a, ipv6_addr b) {
-    count_add(w.count6, b - a);
-    count_add(w.count6, u128_of(1));
+    count_run(w.count6, a, b);
     if (w.mode == SUMMARY_COUNT) return;
     flush(w, w.run4);  // the IPv4 part ends
     join(w, w.run6, a, b);
@@ -184,7 +191,10 @@ void summary_feed(summary_writer& w, std::uint32_t step, const run_set6& include
         include, omit, step,
         [&](ipv6_addr v, ipv6_addr last) -> next6 {
             if (step == 1) {
-                summary_add(w, v, last);
+                if (w.mode == SUMMARY_COUNT)
+                    count_run(w.count6, v, last);
+                else
+                    summary_add(w, v, last);
                 return step_after(last, 1);
             }
             const u128 n = divide(last - v, step).quotient;  // addresses after v
