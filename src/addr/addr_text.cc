@@ -4,7 +4,7 @@
 #include <climits>
 #include <cstring>
 #include <iterator>
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#if defined(__SSE2__)
 #include <immintrin.h>
 #endif
 
@@ -281,7 +281,15 @@ const char* scan_full_form(const char* p, ipv6_addr& value) {
         half[g / 4] = half[g / 4] << 16 | v;
         start = end + 1;
     }
+#if defined(__SSE2__)
+    // In one store: the reader loads the address whole, which would wait on
+    // two stores of its halves.
+    _mm_storeu_si128(
+        reinterpret_cast<__m128i*>(&value),
+        _mm_set_epi64x(static_cast<long long>(half[1]), static_cast<long long>(half[0])));
+#else
     value = {half[0], half[1]};
+#endif
     return p + len;
 }
 
