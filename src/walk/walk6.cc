@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "set/stretches.h"
+#include "walk/blend.h"
 
 namespace vozad {
 
@@ -60,6 +61,8 @@ unsigned put_group_text(const text_style& style, char delimiter, unsigned g, cha
 struct writer6 {
     text_style style;
     char delimiter;
+    blend_fn blend = nullptr;  // the block images' copy, where they serve
+    sentinels marks{};
     bool head_valid = false;
     ipv6_addr head_of{};  // the address whose top 112 bits the head holds
     char head[HEAD_ROOM];
@@ -175,12 +178,71 @@ std::uint64_t write_groups(const writer6& w, std::uint64_t g, std::uint64_t g_en
 }
 
 // The copy width the head needs: a short head costs a short copy.
-std::uint64_t write_chunk(const writer6& w, std::uint64_t g, std::uint64_t g_end,
+std::uint64_t write_table(const writer6& w, std::uint64_t g, std::uint64_t g_end,
                           std::uint32_t step, out_buffer& out) {
     if (w.style.reverse) return write_groups<HEAD_ROOM, true>(w, g, g_end, step, out);
     if (w.head_len <= 16) return write_groups<16, false>(w, g, g_end, step, out);
     if (w.head_len <= 32) return write_groups<32, false>(w, g, g_end, step, out);
     return write_groups<48, false>(w, g, g_end, step, out);
+}
+
+// A block's 256 lines, the last groups b * 256 to b * 256 + 255 after the
+// chunk's head, where b's own digits are sentinels: in padded text (expanded,
+// hex) and in RFC 5952 text from block 16 on, its two digits, and in blocks
+// 1 to 15 its one. Made once per chunk, copied once per block with the
+// block's digits put in, at the pace of a copy. Block 0, whose groups have
+// one or two digits, and reverse names go by the table.
+struct block_image {
+    std::size_t len = 0;
+    alignas(64) char text[OUT_RESERVE_MAX];  // room for the copy's slop past len
+};
+struct block_images {
+    ipv6_addr head_of{};
+    bool made = false;
+    block_image two, one;
+};
+block_images images;
+
+void make_images(const writer6& w) {
+    images.head_of = w.head_of;
+    images.made = true;
+    for (int digits = 2; digits >= 1; --digits) {
+        block_image& im = digits == 2 ? images.two : images.one;
+        char* t = im.text;
+        for (unsigned low = 0; low < 256; ++low) {
+            std::memcpy(t, w.head, w.head_len);
+            t += w.head_len;
+            if (digits == 2) *t++ = w.marks.tens;
+            *t++ = w.marks.units;
+            *t++ = HEX[low >> 4];
+            *t++ = HEX[low & 15];
+            *t++ = w.delimiter;
+        }
+        im.len = static_cast<std::size_t>(t - im.text);
+    }
+}
+
+// Groups g to g_end of the chunk, step apart: whole blocks from their
+// images, the rest from the table.
+std::uint64_t write_chunk(const writer6& w, std::uint64_t g, std::uint64_t g_end,
+                          std::uint32_t step, out_buffer& out) {
+    const bool padded = w.style.expanded || w.style.format == FMT_HEX;
+    // The longest image's text and the copy's slop in one reservation.
+    const bool fits = 256 * (std::size_t{w.head_len} + 5) + BLEND_SLOP <= OUT_RESERVE_MAX;
+    std::uint64_t b = (g + 255) / 256;  // the first whole block
+    if (b == 0 && !padded) b = 1;
+    const std::uint64_t b_end = (g_end + 1) / 256;  // past the last
+    if (w.style.reverse || step != 1 || w.blend == nullptr || !fits || b >= b_end)
+        return write_table(w, g, g_end, step, out);
+    if (g < b * 256) write_table(w, g, b * 256 - 1, 1, out);
+    if (!images.made || images.head_of != w.head_of) make_images(w);
+    for (; b < b_end; ++b) {
+        const block_image& im = padded || b >= 16 ? images.two : images.one;
+        char* p = out_reserve(out);
+        w.blend(p, im.text, im.len, w.marks, HEX[b >> 4], HEX[b & 15]);
+        out_commit(out, p + im.len);
+    }
+    return b_end * 256 <= g_end ? write_table(w, b_end * 256, g_end, 1, out) : g_end + 1;
 }
 
 // A stretch in -f dec: the digits but the last three kept as text (the
@@ -342,7 +404,10 @@ void walk_set6(const walk_options& options, const run_set6& include, const run_s
     writer6 w;
     w.style = style_of(options);
     w.delimiter = options.delimiter;
+    w.blend = blend_pass();
+    w.marks = choose_sentinels(options.delimiter);
     groups.made = false;
+    images.made = false;
     const std::uint32_t step = options.step;
     // A chunk this long is worth the table; shorter ones go one address at a time.
     constexpr std::uint64_t TABLE_AFTER = 4096;

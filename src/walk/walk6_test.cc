@@ -13,10 +13,11 @@
 namespace vozad {
 namespace {
 
-// The head kept across a chunk, the decimal digits stepped on, and the
-// fixed-size copies, held to one whole rendering per address where the text
-// changes shape: a zero last group, the mapped block's edges, chunk edges,
-// the bottom and top of the space.
+// The head kept across a chunk, the decimal digits stepped on, the
+// fixed-size copies and the block images, held to one whole rendering per
+// address where the text changes shape: a zero last group, the mapped
+// block's edges, chunk edges, the longest head, the bottom and top of the
+// space.
 TEST(WalkSet6, WritesWhatEachAddressRendersAlone) {
     const ipv6_addr mapped{0, 0x0000ffff00000000u};
     const ipv6_addr points[] = {
@@ -28,13 +29,16 @@ TEST(WalkSet6, WritesWhatEachAddressRendersAlone) {
         {0x20010db800000000u, 0xfffffff0u},
         {0x20010db800000001u, 0},
         {0, 0x0001000000000000u - 0x10},
+        {0x123456789abcdef0u, 0x123456789abc0000u},  // the longest head
         U128_MAX - u128_of(0x40),
     };
     const text_style styles[] = {
         {FMT_DOT, false, false}, {FMT_DOT, true, false}, {FMT_HEX, false, false},
         {FMT_DEC, false, false}, {FMT_DOT, false, true},
     };
-    for (const ipv6_addr start : points) {
+    for (const ipv6_addr& start : points) {
+        // A delimiter that moves the block images' sentinels, now and then.
+        const char delimiter = &start - points < 5 ? ',' : '\x01';
         for (const text_style& style : styles) {
             for (const std::uint32_t step : {1u, 3u, 0x10001u}) {
                 walk_options options;
@@ -42,8 +46,9 @@ TEST(WalkSet6, WritesWhatEachAddressRendersAlone) {
                 options.expanded = style.expanded;
                 options.reverse = style.reverse;
                 options.step = step;
-                options.delimiter = ',';
-                // Past a whole chunk, where the table of groups takes over.
+                options.delimiter = delimiter;
+                // Past a whole chunk, where the table of groups and the
+                // block images take over.
                 const std::uint64_t span = step == 1 ? 0x11000 : 0x40;
                 const ipv6_addr end = U128_MAX - start < u128_of(span) ? U128_MAX : start + span;
                 run_set6 include, omit;
@@ -53,7 +58,7 @@ TEST(WalkSet6, WritesWhatEachAddressRendersAlone) {
                 std::string want;
                 for (ipv6_addr v = start;; v = v + step) {
                     char buf[ADDR_TEXT_MAX];
-                    want += std::string(buf, render_address(buf, v, style)) + ',';
+                    want += std::string(buf, render_address(buf, v, style)) + delimiter;
                     if (end - v < u128_of(step)) break;
                 }
                 ASSERT_EQ(got, want) << "format " << style.format << " step " << step;
