@@ -253,7 +253,7 @@ void check_share(run_settings& settings) {
 // Whether the IPv6 part of the list has an address.
 bool any_ipv6(const run_settings& settings) {
     bool any = false;
-    walk_stretches6(settings.include.v6, settings.omit.v6, 1, [&](ipv6_addr, ipv6_addr) {
+    walk_stretches(settings.include.v6, settings.omit.v6, 1, nullptr, [&](ipv6_addr, ipv6_addr) {
         any = true;
         return next6{{}, false, true};
     });
@@ -279,12 +279,13 @@ void write_covers(const run_settings& settings, const walk_options& options) {
     }
     bool any6 = false;
     ipv6_addr lowest6{}, highest6{};
-    walk_stretches6(settings.include.v6, settings.omit.v6, 1, [&](ipv6_addr v, ipv6_addr last) {
-        if (!any6) lowest6 = v;
-        any6 = true;
-        highest6 = last;
-        return step_after(last, 1);
-    });
+    walk_stretches(settings.include.v6, settings.omit.v6, 1, nullptr,
+                   [&](ipv6_addr v, ipv6_addr last) {
+                       if (!any6) lowest6 = v;
+                       any6 = true;
+                       highest6 = last;
+                       return step_after(last, 1);
+                   });
     if (any6) {
         char* p = out_reserve(out);
         p += put_cover6(p, lowest6, highest6, options.expanded);

@@ -327,7 +327,7 @@ bool build_position_list(position_list6& l, const run_set6& include, const run_s
     const std::size_t most = include.merged + omit.merged + 1;
     l.starts = static_cast<run_start6*>(system_alloc_table(most * sizeof(run_start6)));
     if (l.starts == nullptr) return false;
-    walk_stretches6(include, omit, step, [&](ipv6_addr v, ipv6_addr last) {
+    walk_stretches(include, omit, step, nullptr, [&](ipv6_addr v, ipv6_addr last) {
         const u128 after = divide(last - v, step).quotient;  // positions after v's
         l.starts[l.count++] = {l.n.low, v};
         count_add(l.n, after + 1);

@@ -253,7 +253,7 @@ void visit_positions6(const run_set6& include, const run_set6& omit, std::uint32
                       std::uint64_t stride, u128 m, Visit&& visit) {
     u128 position;  // of the stretch's first address
     u128 want = first;
-    walk_stretches6(include, omit, step, [&](ipv6_addr v, ipv6_addr last) -> next6 {
+    walk_stretches(include, omit, step, nullptr, [&](ipv6_addr v, ipv6_addr last) -> next6 {
         const u128 after = divide(last - v, step).quotient;  // positions after v's
         while (m != u128{} && want >= position && want - position <= after) {
             visit(v + multiply_add(want - position, step, 0).value);

@@ -37,12 +37,6 @@ ipv4_addr ones(ipv4_addr, unsigned n) {
 ipv6_addr ones(ipv6_addr, unsigned n) {
     return low_bits(n);
 }
-constexpr ipv4_addr top_of(ipv4_addr) {
-    return 0xffffffffu;
-}
-constexpr ipv6_addr top_of(ipv6_addr) {
-    return U128_MAX;
-}
 
 template <typename Addr>
 void write_item(summary_writer& w, Addr a, char between, Addr b, unsigned prefix) {
@@ -65,7 +59,7 @@ void write_blocks(summary_writer& w, Addr a, Addr b) {
         const Addr span = b - a;  // the run's size less one
         // The largest block at a: as aligned as a, no longer than the run.
         unsigned bits = trailing_zeros(a);
-        const unsigned fits = span == top_of(a) ? width : significant_bits(span + 1) - 1;
+        const unsigned fits = span == top_address(a) ? width : significant_bits(span + 1) - 1;
         if (bits > fits) bits = fits;
         write_item(w, a, '/', Addr{}, width - bits);
         if (bits == width || span == ones(a, bits)) return;
@@ -84,7 +78,7 @@ void flush(summary_writer& w, summary_run<Addr>& run) {
 // Joins [a, b] to the run that waits, or writes that and waits with this.
 template <typename Addr>
 void join(summary_writer& w, summary_run<Addr>& run, Addr a, Addr b) {
-    if (run.pending && run.last != top_of(a) && run.last + 1 == a) {
+    if (run.pending && run.last != top_address(a) && run.last + 1 == a) {
         run.last = b;
         return;
     }
@@ -187,8 +181,8 @@ void write_summary(summary_mode mode, const walk_options& options, const run_set
 
 void summary_feed(summary_writer& w, std::uint32_t step, const run_set6& include,
                   const run_set6& omit, ipv6_addr from, ipv6_addr to) {
-    walk_stretches6(
-        include, omit, step,
+    walk_stretches(
+        include, omit, step, nullptr,
         [&](ipv6_addr v, ipv6_addr last) -> next6 {
             if (step == 1) {
                 if (w.mode == SUMMARY_COUNT)

@@ -57,7 +57,7 @@ void summary_finish(summary_writer& w);
 void summary_feed(summary_writer& w, const walk_options& options, const run_set& include,
                   const run_set& omit, ipv4_addr from = 0, ipv4_addr to = 0xffffffffu);
 // Adds the IPv6 list of these sets (merged) at this step, from `from` to
-// `to` (walk_stretches6).
+// `to` (walk_stretches).
 void summary_feed(summary_writer& w, std::uint32_t step, const run_set6& include,
                   const run_set6& omit, ipv6_addr from = {}, ipv6_addr to = U128_MAX);
 

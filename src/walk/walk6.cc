@@ -411,8 +411,8 @@ void walk_set6(const walk_options& options, const run_set6& include, const run_s
     const std::uint32_t step = options.step;
     // A chunk this long is worth the table; shorter ones go one address at a time.
     constexpr std::uint64_t TABLE_AFTER = 4096;
-    walk_stretches6(
-        include, omit, step,
+    walk_stretches(
+        include, omit, step, nullptr,
         [&](ipv6_addr v, ipv6_addr last) -> next6 {
             if (w.style.format == FMT_DEC && !w.style.reverse)
                 return write_decimals(w, v, last, step, out);
