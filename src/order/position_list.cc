@@ -81,6 +81,11 @@ inline ipv6_addr run_address(const addr_run6& r, u128 k) {
     return r.first + k;
 }
 
+// An index a batch lookup reads without asking for it first: up to this
+// size its loads overlap as well by themselves (and larger ones are read
+// faster asked for: 100,000 runs against 1,000,000 here).
+constexpr std::size_t INDEX_IN_CACHE = 1024 * 1024;
+
 // Fills the index of 2^buckets_log buckets over units 0 .. units - 1 of a
 // list of either family whose last position has `width` bits, before(i)
 // the positions ahead of unit i. False when memory ran out.
@@ -91,6 +96,7 @@ bool build_index(List& l, std::size_t units, unsigned buckets_log, unsigned widt
     const std::size_t buckets = std::size_t{1} << buckets_log;
     l.index = static_cast<std::uint32_t*>(system_alloc_table(buckets * sizeof(std::uint32_t)));
     if (l.index == nullptr) return false;
+    l.index_bytes = buckets * sizeof(std::uint32_t);
     l.shift = width > buckets_log ? width - buckets_log : 0;
     std::size_t i = 0;
     for (std::size_t b = 0; b < buckets; ++b) {
@@ -265,7 +271,8 @@ namespace {
 template <typename List, typename Position, typename Address, typename Bucket, typename Resolve>
 void look_up_batch(const List& l, const Position* at, std::size_t n, Address* out, Bucket&& bucket,
                    Resolve&& resolve) {
-    for (std::size_t t = 0; t < n; ++t) __builtin_prefetch(&l.index[bucket(at[t])]);
+    if (l.index_bytes > INDEX_IN_CACHE)
+        for (std::size_t t = 0; t < n; ++t) __builtin_prefetch(&l.index[bucket(at[t])]);
     constexpr std::size_t MOST = 64;
     std::uint32_t from[MOST];
     for (std::size_t done = 0; done < n; done += MOST) {
@@ -293,13 +300,23 @@ void addresses_at(const position_list& l, const std::uint64_t* at, std::size_t n
                       [&](std::uint64_t p, std::size_t b) { return plain_address(l, p, b); });
         return;
     }
-    look_up_batch(l, at, n, out, bucket, [&](std::uint64_t p, std::size_t i) {
-        // Most scans take one step or none: the first without a branch.
+    // The run holding p from the index's i for it on: most scans take one
+    // step or none, the first without a branch.
+    const auto run_at = [&](std::uint64_t p, std::size_t i) {
         i += (i + 1 < l.count) & (l.starts[i + 1].before <= p);
         while (i + 1 < l.count && l.starts[i + 1].before <= p) ++i;
-        const std::uint64_t k = p - l.starts[i].before;
-        return l.masked ? select(l, l.starts[i].base + k)
-                        : static_cast<ipv4_addr>(l.starts[i].base + k * l.step);
+        return i;
+    };
+    if (l.masked) {
+        look_up_batch(l, at, n, out, bucket, [&](std::uint64_t p, std::size_t i) {
+            i = run_at(p, i);
+            return select(l, l.starts[i].base + (p - l.starts[i].before));
+        });
+        return;
+    }
+    look_up_batch(l, at, n, out, bucket, [&](std::uint64_t p, std::size_t i) {
+        i = run_at(p, i);
+        return static_cast<ipv4_addr>(l.starts[i].base + (p - l.starts[i].before) * l.step);
     });
 }
 
@@ -309,6 +326,7 @@ void free_position_list(position_list& l) {
     system_free_table(l.block_before);
     l.starts = nullptr;
     l.index = nullptr;
+    l.index_bytes = 0;
     l.block_before = nullptr;
     l.runs = nullptr;
     l.count = 0;

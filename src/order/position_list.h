@@ -47,6 +47,7 @@ struct position_list {
     // power of two at least their number: a short scan away from a
     // position's.
     std::uint32_t* index = nullptr;
+    std::size_t index_bytes = 0;
     unsigned shift = 0;
     bool masked = false;  // -e leaves octets out
     // With masked: below[g][v], allowed values of octet g less than v;
@@ -105,6 +106,7 @@ struct position_list6 {
     std::size_t blocks = 0;
     run_start6* starts = nullptr;  // otherwise one a stretch, ascending
     std::uint32_t* index = nullptr;
+    std::size_t index_bytes = 0;
     unsigned shift = 0;
 };
 
