@@ -114,6 +114,11 @@ constexpr void count_add(address_count& c, u128 n) {
     if (sum < c.low) ++c.over;
     c.low = sum;
 }
+// Adds the addresses first to last (first <= last).
+constexpr void count_run(address_count& c, u128 first, u128 last) {
+    count_add(c, last - first);
+    count_add(c, u128_of(1));
+}
 unsigned put_count(char* p, address_count value);
 
 }  // namespace vozad

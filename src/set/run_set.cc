@@ -214,8 +214,7 @@ std::uint64_t run_set_size(const run_set& set) {
 address_count run_set_size(const run_set6& set) {
     address_count n;
     for (std::size_t i = 0; i < set.merged; ++i) {
-        count_add(n, set.runs[i].last - set.runs[i].first);
-        count_add(n, u128_of(1));
+        count_run(n, set.runs[i].first, set.runs[i].last);
     }
     return n;
 }

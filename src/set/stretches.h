@@ -27,26 +27,25 @@ struct next_address {
 };
 using next6 = next_address<ipv6_addr>;
 
-// The address step after v, or none past the space.
-template <typename Addr>
-next_address<Addr> step_after(Addr v, std::uint64_t step) {
-    if constexpr (std::is_same_v<Addr, ipv4_addr>) {
-        const std::uint64_t at = std::uint64_t{v} + step;
-        return {static_cast<Addr>(at), at > top_address(v), false};
-    } else {
-        if (top_address(v) - v < u128_of(step)) return {{}, true, false};
-        return {v + step, false, false};
-    }
-}
-
 // What a stretch returns: where its walk goes on, or for IPv4 the next
 // address as a 64-bit number (past the space when above its top).
 inline next_address<ipv4_addr> next_of(std::uint64_t at) {
-    return {static_cast<ipv4_addr>(at), at > 0xffffffffu, false};
+    return {static_cast<ipv4_addr>(at), at > top_address(ipv4_addr{}), false};
 }
 template <typename Addr>
 next_address<Addr> next_of(const next_address<Addr>& next) {
     return next;
+}
+
+// The address step after v, or none past the space.
+template <typename Addr>
+next_address<Addr> step_after(Addr v, std::uint64_t step) {
+    if constexpr (std::is_same_v<Addr, ipv4_addr>) {
+        return next_of(std::uint64_t{v} + step);
+    } else {
+        if (top_address(v) - v < u128_of(step)) return {{}, true, false};
+        return {v + step, false, false};
+    }
 }
 
 // Walks the included set less the excluded one as one range is walked, run

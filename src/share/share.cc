@@ -107,7 +107,6 @@ address_writer writer_for(const walk_options& options, const run_set& include) {
     w.delimiter = options.delimiter;
     w.dotted = options.format != FMT_HEX && options.format != FMT_DEC && !options.reverse;
     w.octets = build_octets(options.delimiter);
-    w.paired = false;
     if (!w.dotted || include.merged == 0) return w;
     const std::uint32_t from = include.runs[0].first >> 16;
     const std::uint32_t to = include.runs[include.merged - 1].last >> 16;

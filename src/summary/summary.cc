@@ -88,14 +88,6 @@ void join(summary_writer& w, summary_run<Addr>& run, Addr a, Addr b) {
     run.last = b;
 }
 
-// Counts [a, b] in c. Inline where it is called for every run: across a
-// call, GCC stores each address in halves and loads it back whole, which
-// waits on the stores.
-[[gnu::always_inline]] inline void count_run(address_count& c, ipv6_addr a, ipv6_addr b) {
-    count_add(c, b - a);
-    count_add(c, u128_of(1));
-}
-
 // n addresses from a, step apart (step >= 2).
 void add_progression(summary_writer& w, ipv4_addr a, std::uint64_t n, std::uint64_t step) {
     if (w.mode == SUMMARY_COUNT) {
@@ -185,6 +177,9 @@ void summary_feed(summary_writer& w, std::uint32_t step, const run_set6& include
         include, omit, step, nullptr,
         [&](ipv6_addr v, ipv6_addr last) -> next6 {
             if (step == 1) {
+                // A count adds the run here: across the call to summary_add,
+                // GCC stores each address in halves and loads it back whole,
+                // which waits on the stores.
                 if (w.mode == SUMMARY_COUNT)
                     count_run(w.count6, v, last);
                 else

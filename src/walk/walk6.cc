@@ -36,6 +36,12 @@ unsigned add_decimal(char* dec, unsigned len, std::uint64_t d) {
     return len + n;
 }
 
+// Whether last groups are padded to four digits: where the head is
+// (expanded text, hex).
+bool pads_groups(const text_style& style) {
+    return style.format == FMT_HEX || style.expanded;
+}
+
 // The text after the head of last group g, at t (8 bytes of room): for
 // reverse names its four nibbles and their dots (8 bytes, the delimiter
 // follows the head), otherwise its digits and the delimiter, padded to four
@@ -49,7 +55,7 @@ unsigned put_group_text(const text_style& style, char delimiter, unsigned g, cha
         }
         return n;
     }
-    if (style.format == FMT_HEX || style.expanded) {
+    if (pads_groups(style)) {
         for (int shift = 12; shift >= 0; shift -= 4) t[n++] = HEX[(g >> shift) & 15];
     } else {
         n = put_group(t, g);
@@ -61,7 +67,7 @@ unsigned put_group_text(const text_style& style, char delimiter, unsigned g, cha
 struct writer6 {
     text_style style;
     char delimiter;
-    blend_fn blend = nullptr;  // the block images' copy, where they serve
+    blend_fn blend = nullptr;  // the block images' copy (walk_set6's)
     sentinels marks{};
     bool head_valid = false;
     ipv6_addr head_of{};  // the address whose top 112 bits the head holds
@@ -189,9 +195,10 @@ std::uint64_t write_table(const writer6& w, std::uint64_t g, std::uint64_t g_end
 // A block's 256 lines, the last groups b * 256 to b * 256 + 255 after the
 // chunk's head, where b's own digits are sentinels: in padded text (expanded,
 // hex) and in RFC 5952 text from block 16 on, its two digits, and in blocks
-// 1 to 15 its one. Made once per chunk, copied once per block with the
-// block's digits put in, at the pace of a copy. Block 0, whose groups have
-// one or two digits, and reverse names go by the table.
+// 1 to 15 its one. Made once per chunk from the table's lines of block 16
+// (or 1), copied once per block with the block's digits put in, at the pace
+// of a copy. Block 0, whose groups have one or two digits, and reverse names
+// go by the table.
 struct block_image {
     std::size_t len = 0;
     alignas(64) char text[OUT_RESERVE_MAX];  // room for the copy's slop past len
@@ -206,33 +213,35 @@ block_images images;
 void make_images(const writer6& w) {
     images.head_of = w.head_of;
     images.made = true;
-    for (int digits = 2; digits >= 1; --digits) {
-        block_image& im = digits == 2 ? images.two : images.one;
+    for (const bool two : {true, false}) {
+        block_image& im = two ? images.two : images.one;
+        const unsigned block = two ? 0x10 : 0x1;
         char* t = im.text;
         for (unsigned low = 0; low < 256; ++low) {
+            const char* text = groups.text[block << 8 | low];
+            // __builtin_memcpy: under _FORTIFY_SOURCE a copy to a computed
+            // place in a struct is a checking call; this one's size is fixed.
             std::memcpy(t, w.head, w.head_len);
-            t += w.head_len;
-            if (digits == 2) *t++ = w.marks.tens;
-            *t++ = w.marks.units;
-            *t++ = HEX[low >> 4];
-            *t++ = HEX[low & 15];
-            *t++ = w.delimiter;
+            __builtin_memcpy(t + w.head_len, text, 8);
+            t[w.head_len] = two ? w.marks.tens : w.marks.units;
+            if (two) t[w.head_len + 1] = w.marks.units;
+            t += w.head_len + static_cast<unsigned char>(text[7]);
         }
         im.len = static_cast<std::size_t>(t - im.text);
     }
 }
 
 // Groups g to g_end of the chunk, step apart: whole blocks from their
-// images, the rest from the table.
+// images, the rest from the table (made before).
 std::uint64_t write_chunk(const writer6& w, std::uint64_t g, std::uint64_t g_end,
                           std::uint32_t step, out_buffer& out) {
-    const bool padded = w.style.expanded || w.style.format == FMT_HEX;
+    const bool padded = pads_groups(w.style);
     // The longest image's text and the copy's slop in one reservation.
     const bool fits = 256 * (std::size_t{w.head_len} + 5) + BLEND_SLOP <= OUT_RESERVE_MAX;
     std::uint64_t b = (g + 255) / 256;  // the first whole block
     if (b == 0 && !padded) b = 1;
     const std::uint64_t b_end = (g_end + 1) / 256;  // past the last
-    if (w.style.reverse || step != 1 || w.blend == nullptr || !fits || b >= b_end)
+    if (w.style.reverse || step != 1 || !fits || b >= b_end)
         return write_table(w, g, g_end, step, out);
     if (g < b * 256) write_table(w, g, b * 256 - 1, 1, out);
     if (!images.made || images.head_of != w.head_of) make_images(w);
