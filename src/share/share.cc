@@ -1,5 +1,6 @@
 #include "share/share.h"
 
+#include <bit>
 #include <cstring>
 
 #include "order/permutation.h"
@@ -70,13 +71,29 @@ struct address_writer {
 
     char* put_paired(char* p, ipv4_addr v) const {
         const pair_text& a = pairs[(v >> 16) - pairs_from];
+        std::uint64_t ab;
+        std::memcpy(&ab, a.text, 8);  // read before the stores, which might be taken to change it
+        const std::uint32_t a_len = a.len;
         const octet_text& c = octets.dot[(v >> 8) & 0xff];
         const octet_text& d = octets.last[v & 0xff];
-        const std::uint32_t at_d = a.len + c.len;
-        std::memcpy(p, a.text, 8);
-        std::memcpy(p + a.len, c.text, 4);
-        std::memcpy(p + at_d, d.text, 4);
-        return p + at_d + d.len;
+        std::memcpy(p, &ab, 8);
+        return put_two(p + a_len, c, d);
+    }
+
+    // Two octets' texts as one word, eight bytes at most, in one store where
+    // they would take two; returns the end. An octet's text is zero past its
+    // length, so the two may be or-ed.
+    static char* put_two(char* p, const octet_text& x, const octet_text& y) {
+        std::uint32_t xt, yt;
+        std::memcpy(&xt, x.text, 4);
+        std::memcpy(&yt, y.text, 4);
+        const std::uint32_t x_len = x.len, y_len = y.len;
+        const std::uint64_t xy = std::endian::native == std::endian::little
+                                     ? std::uint64_t{xt} | std::uint64_t{yt} << (8 * x_len)
+                                     : std::uint64_t{xt} << 32 | std::uint64_t{yt}
+                                                                     << (32 - 8 * x_len);
+        std::memcpy(p, &xy, 8);
+        return p + x_len + y_len;
     }
 
     char* put_octets(char* p, ipv4_addr v) const {
@@ -87,12 +104,7 @@ struct address_writer {
             const octet_text& b = octets.dot[(v >> 16) & 0xff];
             const octet_text& c = octets.dot[(v >> 8) & 0xff];
             const octet_text& d = octets.last[v & 0xff];
-            const std::uint32_t at_b = a.len, at_c = at_b + b.len, at_d = at_c + c.len;
-            std::memcpy(p, a.text, 4);
-            std::memcpy(p + at_b, b.text, 4);
-            std::memcpy(p + at_c, c.text, 4);
-            std::memcpy(p + at_d, d.text, 4);
-            return p + at_d + d.len;
+            return put_two(put_two(p, a, b), c, d);
         }
         p += render_address(p, v, style);
         *p++ = delimiter;
