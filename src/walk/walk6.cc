@@ -370,8 +370,12 @@ char* put_scattered(char* p, const ipv6_addr* v, std::size_t n) {
             p += 8 + h.len;
             *p++ = delimiter;
         } else {
-            // 48 bytes hold any head but a reverse name's (35 at most).
-            std::memcpy(p, h.text, 48);
+            // 48 bytes hold any head but a reverse name's (35 at most); most
+            // lists' heads are one length, so the branch is as a rule right.
+            if (h.len <= 16)
+                std::memcpy(p, h.text, 16);
+            else
+                std::memcpy(p, h.text, 48);
             std::memcpy(p + h.len, group, 8);
             p += h.len + static_cast<unsigned char>(group[7]);
         }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "capture.h"
@@ -94,19 +95,24 @@ TEST(WalkSet6, ScatteredAddressesRenderAsAlone) {
         {FMT_DOT, false, false}, {FMT_DOT, true, false}, {FMT_HEX, false, false},
         {FMT_DEC, false, false}, {FMT_DOT, false, true},
     };
+    // The delimiter too: a last group's text is computed with it.
+    const std::pair<std::uint64_t, char> sizes[] = {{10, '\n'},
+                                                    {std::uint64_t{1} << 20, '\n'},
+                                                    {std::uint64_t{1} << 20, '\0'},
+                                                    {std::uint64_t{1} << 20, '\xff'}};
     for (const text_style& style : styles) {
-        for (const std::uint64_t expected : {std::uint64_t{10}, std::uint64_t{1} << 20}) {
+        for (const auto& [expected, delimiter] : sizes) {
             for (const std::uint64_t tops : {std::uint64_t{1}, std::uint64_t{1} << 20}) {
                 walk_options options;
                 options.format = style.format;
                 options.expanded = style.expanded;
                 options.reverse = style.reverse;
-                options.delimiter = '\n';
+                options.delimiter = delimiter;
                 scattered_start6(options, expected, tops);
                 std::string want;
                 for (const ipv6_addr v : addresses) {
                     char buf[ADDR_TEXT_MAX];
-                    want += std::string(buf, render_address(buf, v, style)) + '\n';
+                    want += std::string(buf, render_address(buf, v, style)) + delimiter;
                 }
                 const std::string got = vozad_test::capture_output([&](out_buffer& out) {
                     for (std::size_t done = 0; done < addresses.size();) {
@@ -117,9 +123,10 @@ TEST(WalkSet6, ScatteredAddressesRenderAsAlone) {
                         done += n;
                     }
                 });
-                ASSERT_EQ(got, want) << "format " << style.format << " expanded " << style.expanded
-                                     << " reverse " << style.reverse << " expecting " << expected
-                                     << " tops " << tops << vozad_test::first_difference(got, want);
+                ASSERT_EQ(got, want)
+                    << "format " << style.format << " expanded " << style.expanded << " reverse "
+                    << style.reverse << " expecting " << expected << " delimiter " << int{delimiter}
+                    << " tops " << tops << vozad_test::first_difference(got, want);
             }
         }
     }
