@@ -78,7 +78,8 @@ struct writer6 {
     // chunk holding 0, which has no head to pad after, and in RFC 5952 text
     // the mapped ::ffff:a.b.c.d and a zero last group, whose "::" may reach
     // back into the head. (-f dec goes by write_decimals.)
-    bool whole(ipv6_addr v) const {
+    bool whole(ipv6_addr v) const { return whole(style, v); }
+    static bool whole(const text_style& style, ipv6_addr v) {
         if (style.reverse || style.expanded) return false;
         if (style.format == FMT_HEX) return (v >> 16) == u128{};
         return (v.lo & 0xffffu) == 0 || (v.hi == 0 && v.lo >> 32 == 0xffffu);
@@ -342,42 +343,58 @@ inline char* put_whole(char* p, ipv6_addr v) {
     return p;
 }
 
-inline const cached_head& head_for(ipv6_addr v) {
-    const ipv6_addr top = v & ~u128_of(0xffff);
-    cached_head& h = scattered.heads[(v.lo >> 16) & (HEADS - 1)];
-    if (h.top != top) [[unlikely]] {
-        scattered.w.make_head(v);
-        h.top = top;
-        h.len = scattered.w.head_len;
-        std::memcpy(h.text, scattered.w.head, HEAD_ROOM);
-    }
-    return h;
+// Fills v's slot with its /112's head.
+[[gnu::noinline]] void refill_head(cached_head& h, ipv6_addr v) {
+    scattered.w.make_head(v);
+    h.top = v & ~u128_of(0xffff);
+    h.len = scattered.w.head_len;
+    std::memcpy(h.text, scattered.w.head, HEAD_ROOM);
 }
 
 template <bool REVERSE>
 char* put_scattered(char* p, const ipv6_addr* v, std::size_t n) {
+    // What the loop reads of the writer, in locals: a store through p might
+    // otherwise be taken to change it, and it would be read again for each
+    // address.
     const char delimiter = scattered.w.delimiter;
+    const text_style style = scattered.w.style;
+    cached_head* const heads = scattered.heads;
+    // The group table is larger than the caches nearest: each address's
+    // line is asked for a few addresses ahead.
+    constexpr std::size_t AHEAD = 8;
     for (std::size_t t = 0; t < n; ++t) {
-        if (scattered_whole(v[t])) [[unlikely]] {
-            p = put_whole(p, v[t]);
+        if (t + AHEAD < n) __builtin_prefetch(groups.text[v[t + AHEAD].lo & 0xffffu]);
+        const ipv6_addr a = v[t];
+        // Only a zero last group or a zero top half can be a whole put.
+        if (((a.lo & 0xffffu) == 0 || a.hi == 0) && writer6::whole(style, a)) [[unlikely]] {
+            p = put_whole(p, a);
             continue;
         }
-        const cached_head& h = head_for(v[t]);
-        const char* group = groups.text[v[t].lo & 0xffffu];
+        cached_head& h = heads[(a.lo >> 16) & (HEADS - 1)];
+        // The top compared by halves: as one, it would wait on a store.
+        // (An empty slot's low bit is set, so that no top matches it.)
+        const std::uint64_t top_lo = a.lo & ~std::uint64_t{0xffff};
+        if (((h.top.hi ^ a.hi) | (h.top.lo ^ top_lo)) != 0) [[unlikely]]
+            refill_head(h, a);
+        const unsigned head_len = h.len;
+        const char* group = groups.text[a.lo & 0xffffu];
         if (REVERSE) {
             std::memcpy(p, group, 8);
             std::memcpy(p + 8, h.text, HEAD_ROOM);
-            p += 8 + h.len;
+            p += 8 + head_len;
             *p++ = delimiter;
         } else {
             // 48 bytes hold any head but a reverse name's (35 at most); most
             // lists' heads are one length, so the branch is as a rule right.
-            if (h.len <= 16)
+            std::uint64_t group_text;
+            std::memcpy(&group_text, group, 8);
+            const auto group_len = static_cast<unsigned char>(group[7]);
+            if (head_len <= 16)
                 std::memcpy(p, h.text, 16);
             else
                 std::memcpy(p, h.text, 48);
-            std::memcpy(p + h.len, group, 8);
-            p += h.len + static_cast<unsigned char>(group[7]);
+            std::memcpy(p + head_len, &group_text, 8);
+            p += head_len + group_len;
         }
     }
     return p;

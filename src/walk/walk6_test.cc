@@ -81,7 +81,8 @@ TEST(WalkSet6, ScatteredAddressesRenderAsAlone) {
                               {0x20010db800000000u, 0},
                               {0, 0x0001000000000000u},
                               U128_MAX - u128_of(0xffffff)};
-    std::vector<ipv6_addr> addresses;
+    // First an address of ::/112, whose top, 0, is nearest an empty slot's.
+    std::vector<ipv6_addr> addresses = {u128_of(0x1234)};
     for (int i = 0; i < 20000; ++i) {
         const ipv6_addr base = near[rng() % 5];
         // Within a /104 of it, or a /112 1024 of them away: the same slot.
