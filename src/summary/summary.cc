@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "exclude/exclusion.h"
 #include "set/stretches.h"
@@ -88,16 +89,38 @@ void join(summary_writer& w, summary_run<Addr>& run, Addr a, Addr b) {
     run.last = b;
 }
 
-// n addresses from a, step apart (step >= 2).
-void add_progression(summary_writer& w, ipv4_addr a, std::uint64_t n, std::uint64_t step) {
-    if (w.mode == SUMMARY_COUNT) {
-        w.count += n;
-        return;
-    }
-    for (std::uint64_t k = 0; k < n; ++k) {
-        const auto v = static_cast<ipv4_addr>(a + k * step);
-        summary_add(w, v, v);
-    }
+// The per-family steps of a summary's walk: the steps from v to the last
+// address at or below last (step >= 2), the address k steps or one step on
+// from v (within its run), and what a run or progression adds to the count.
+std::uint64_t steps_to(ipv4_addr v, ipv4_addr last, std::uint64_t step) {
+    return (std::uint64_t{last} - v) / step;
+}
+u128 steps_to(ipv6_addr v, ipv6_addr last, std::uint64_t step) {
+    return divide(last - v, static_cast<std::uint32_t>(step)).quotient;
+}
+ipv4_addr steps_on(ipv4_addr v, std::uint64_t k, std::uint64_t step) {
+    return static_cast<ipv4_addr>(v + k * step);
+}
+ipv6_addr steps_on(ipv6_addr v, u128 k, std::uint64_t step) {
+    return v + multiply_add(k, static_cast<std::uint32_t>(step), 0).value;  // within the run
+}
+ipv4_addr next_step(ipv4_addr v, std::uint64_t step) {
+    return static_cast<ipv4_addr>(v + step);
+}
+ipv6_addr next_step(ipv6_addr v, std::uint64_t step) {
+    return v + step;
+}
+void count_run(summary_writer& w, ipv4_addr a, ipv4_addr b) {
+    w.count += std::uint64_t{b} - a + 1;
+}
+void count_run(summary_writer& w, ipv6_addr a, ipv6_addr b) {
+    count_run(w.count6, a, b);
+}
+void count_more(summary_writer& w, std::uint64_t n) {
+    w.count += n;
+}
+void count_more(summary_writer& w, u128 n) {
+    count_add(w.count6, n);
 }
 
 }  // namespace
@@ -112,12 +135,12 @@ summary_writer summary_start(summary_mode mode, const walk_options& options, out
 }
 
 void summary_add(summary_writer& w, ipv4_addr a, ipv4_addr b) {
-    w.count += std::uint64_t{b} - a + 1;
+    count_run(w, a, b);
     if (w.mode != SUMMARY_COUNT) join(w, w.run4, a, b);
 }
 
 void summary_add(summary_writer& w, ipv6_addr a, ipv6_addr b) {
-    count_run(w.count6, a, b);
+    count_run(w, a, b);
     if (w.mode == SUMMARY_COUNT) return;
     flush(w, w.run4);  // the IPv4 part ends
     join(w, w.run6, a, b);
@@ -137,10 +160,6 @@ void summary_finish(summary_writer& w) {
 }
 
 namespace {
-
-bool mode_counts_runs(const summary_writer& w, const walk_options& options) {
-    return w.mode == SUMMARY_COUNT && options.exclude == nullptr && options.step == 1;
-}
 
 // The runs of last octets -e leaves in: [from, to] pairs, ascending.
 struct octet_runs {
@@ -171,85 +190,31 @@ void write_summary(summary_mode mode, const walk_options& options, const run_set
     summary_finish(sink);
 }
 
-void summary_feed(summary_writer& w, std::uint32_t step, const run_set6& include,
-                  const run_set6& omit, ipv6_addr from, ipv6_addr to) {
-    walk_stretches(
-        include, omit, step, nullptr,
-        [&](ipv6_addr v, ipv6_addr last) -> next6 {
-            if (step == 1) {
-                // A count adds the run here: across the call to summary_add,
-                // GCC stores each address in halves and loads it back whole,
-                // which waits on the stores.
-                if (w.mode == SUMMARY_COUNT)
-                    count_run(w.count6, v, last);
-                else
-                    summary_add(w, v, last);
-                return step_after(last, 1);
-            }
-            const u128 n = divide(last - v, step).quotient;  // addresses after v
-            if (w.mode == SUMMARY_COUNT) {
-                count_add(w.count6, n + 1);
-            } else {
-                for (ipv6_addr k = v;; k = k + step) {
-                    summary_add(w, k, k);
-                    if (last - k < u128_of(step)) break;
-                }
-            }
-            const u128_product span = multiply_add(n, step, 0);
-            if (span.carry != 0) return {{}, true, false};
-            const ipv6_addr at_last = v + span.value;
-            return step_after(at_last, step);
-        },
-        from, to);
-}
+namespace {
 
-void summary_feed(summary_writer& sink, const walk_options& options, const run_set& include,
-                  const run_set& omit, ipv4_addr from, ipv4_addr to) {
-    if (mode_counts_runs(sink, options)) {
-        // Counted by runs alone: no item to join or write.
-        walk_stretches(
-            include, omit, 1, nullptr,
-            [&](ipv4_addr start, ipv4_addr last) {
-                sink.count += std::uint64_t{last} - start + 1;
-                return std::uint64_t{last} + 1;
-            },
-            from, to);
-        return;
-    }
-    const std::uint64_t step = options.step;
+// Adds the IPv4 list under -e: address by address as the walk goes at a
+// step above 1, else the leading octets once a /24, then the runs of last
+// octets -e leaves in.
+void feed_excluded(summary_writer& w, std::uint64_t step, const exclude_table& pattern,
+                   const run_set& include, const run_set& omit, ipv4_addr from, ipv4_addr to) {
+    // A local the calls below cannot be taken to change.
     exclude_lookup lookup;
-    const exclude_lookup* e = nullptr;
-    if (options.exclude != nullptr) {
-        build_exclude_lookup(*options.exclude, lookup);
-        e = &lookup;
-    }
-    if (e != nullptr && step > 1) {
-        // Stepping past -e's blocks: address by address, as the walk goes.
+    build_exclude_lookup(pattern, lookup);
+    if (step > 1) {
         visit_walk(
-            include, omit, step, e,
+            include, omit, step, &lookup,
             [&](ipv4_addr v) {
-                summary_add(sink, v, v);
+                summary_add(w, v, v);
                 return true;
             },
             from, to);
         return;
     }
-    const octet_runs kept = e != nullptr ? kept_octets(lookup) : octet_runs{};
+    const octet_runs kept = kept_octets(lookup);
     walk_stretches(
-        include, omit, step, e,
+        include, omit, 1, &lookup,
         [&](ipv4_addr start, ipv4_addr last) {
             std::uint64_t v = start;
-            if (e == nullptr) {
-                if (step == 1) {
-                    summary_add(sink, start, last);
-                    return std::uint64_t{last} + 1;
-                }
-                const std::uint64_t n = (std::uint64_t{last} - v) / step + 1;
-                add_progression(sink, start, n, step);
-                return v + n * step;
-            }
-            // Step 1 under -e: the leading octets once per /24, then the runs
-            // of last octets -e leaves in.
             while (v <= last) {
                 auto current = static_cast<ipv4_addr>(v);
                 if (exclusion_skip_fast(current, lookup, 3)) {
@@ -261,7 +226,7 @@ void summary_feed(summary_writer& sink, const walk_options& options, const run_s
                 for (unsigned k = 0; k < kept.n; ++k) {
                     const std::uint64_t a = base + kept.from[k], b = base + kept.to[k];
                     if (b < v || a > top) continue;
-                    summary_add(sink, static_cast<ipv4_addr>(a < v ? v : a),
+                    summary_add(w, static_cast<ipv4_addr>(a < v ? v : a),
                                 static_cast<ipv4_addr>(b > top ? top : b));
                 }
                 v = top + 1;
@@ -269,6 +234,65 @@ void summary_feed(summary_writer& sink, const walk_options& options, const run_s
             return v;
         },
         from, to);
+}
+
+// Adds one family's list of these sets at step, from `from` to `to`: each
+// stretch a run at step 1 (added whole, or counted alone), else a
+// progression. IPv4's -e (its table, or null) goes by /24s at step 1 and by
+// address above it.
+template <typename Addr>
+void feed(summary_writer& w, std::uint64_t step, const exclude_table* pattern,
+          const basic_run_set<Addr>& include, const basic_run_set<Addr>& omit, Addr from, Addr to) {
+    if constexpr (std::is_same_v<Addr, ipv4_addr>) {
+        if (pattern != nullptr) return feed_excluded(w, step, *pattern, include, omit, from, to);
+    }
+    if (w.mode == SUMMARY_COUNT && step == 1) {
+        // Counted by runs alone, no item to join or write. (Added here, not
+        // through summary_add: across that call GCC stores each IPv6
+        // address in halves and loads it back whole, which waits on the
+        // stores.)
+        walk_stretches(
+            include, omit, 1, nullptr,
+            [&](Addr v, Addr last) {
+                count_run(w, v, last);
+                return step_after(last, 1);
+            },
+            from, to);
+        return;
+    }
+    walk_stretches(
+        include, omit, step, nullptr,
+        [&](Addr v, Addr last) -> next_address<Addr> {
+            if (step == 1) {
+                summary_add(w, v, last);
+                return step_after(last, 1);
+            }
+            const auto n = steps_to(v, last, step);  // addresses after v
+            if (w.mode == SUMMARY_COUNT) {
+                count_more(w, n + 1);
+            } else {
+                Addr a = v;
+                for (std::remove_const_t<decltype(n)> k{};; k = k + 1u) {
+                    summary_add(w, a, a);
+                    if (k == n) break;
+                    a = next_step(a, step);
+                }
+            }
+            return step_after(steps_on(v, n, step), step);
+        },
+        from, to);
+}
+
+}  // namespace
+
+void summary_feed(summary_writer& w, std::uint32_t step, const run_set6& include,
+                  const run_set6& omit, ipv6_addr from, ipv6_addr to) {
+    feed(w, step, nullptr, include, omit, from, to);
+}
+
+void summary_feed(summary_writer& w, const walk_options& options, const run_set& include,
+                  const run_set& omit, ipv4_addr from, ipv4_addr to) {
+    feed(w, options.step, options.exclude, include, omit, from, to);
 }
 
 }  // namespace vozad
