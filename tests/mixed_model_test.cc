@@ -221,7 +221,8 @@ TEST(MixedLists, MatchTheBruteForceModel) {
         walk_prepare(state, options);
         const auto share = [&](int mode) {
             return vozad_test::capture_output([&](out_buffer& out) {
-                EXPECT_TRUE(write_share(request, skip, limit, mode, state, b.include, b.omit, out));
+                EXPECT_TRUE(write_share(request, skip, limit, limit != U128_MAX, mode, state,
+                                        b.include, b.omit, out));
             });
         };
         const std::string share_label = label + " shard " + std::to_string(request.shard_k) + "/" +
@@ -277,8 +278,8 @@ TEST(MixedLists, MatchTheBruteForceModel) {
         const u128 no_skip{}, no_limit = U128_MAX;
         for (whole.shard_k = 1; whole.shard_k <= whole.shard_n; ++whole.shard_k) {
             const std::string part = vozad_test::capture_output([&](out_buffer& out) {
-                EXPECT_TRUE(
-                    write_share(whole, no_skip, no_limit, -1, state, b.include, b.omit, out));
+                EXPECT_TRUE(write_share(whole, no_skip, no_limit, false, -1, state, b.include,
+                                        b.omit, out));
             });
             for (std::size_t from = 0, to; from < part.size(); from = to + 1) {
                 to = part.find(options.delimiter, from);
@@ -292,7 +293,8 @@ TEST(MixedLists, MatchTheBruteForceModel) {
         // A run cut after `cut` addresses resumes with --skip where it left.
         const auto part = [&](u128 from, u128 most) {
             return vozad_test::capture_output([&](out_buffer& out) {
-                EXPECT_TRUE(write_share(request, from, most, -1, state, b.include, b.omit, out));
+                EXPECT_TRUE(write_share(request, from, most, most != U128_MAX, -1, state, b.include,
+                                        b.omit, out));
             });
         };
         const u128 cut = u128_of(rng() % (all.size() + 1));

@@ -316,8 +316,8 @@ void write_lists(run_settings& settings, walk_options options) {
     // the IPv4 request cannot tell from none.
     if (!share_is_whole(settings.share) || settings.limited) {
         const bool done =
-            ipv6 ? write_share(settings.share, settings.skip, settings.limit, settings.summary,
-                               walk, settings.include, settings.omit, out)
+            ipv6 ? write_share(settings.share, settings.skip, settings.limit, settings.limited,
+                               settings.summary, walk, settings.include, settings.omit, out)
                  : write_share(settings.share, settings.summary, walk, include, omit, out);
         if (!done) fail(MSG_NO_MEMORY);
         return;

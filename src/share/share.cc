@@ -383,7 +383,7 @@ bool write_shuffled(const share_request& request, address_count n, std::uint64_t
 
 }  // namespace
 
-bool write_share(const share_request& request, u128 skip, u128 limit, int summary,
+bool write_share(const share_request& request, u128 skip, u128 limit, bool limited, int summary,
                  walk_state& state, const target_set& include, const target_set& omit,
                  out_buffer& out) {
     const walk_options& options = state.options;
@@ -396,7 +396,7 @@ bool write_share(const share_request& request, u128 skip, u128 limit, int summar
     const address_count n6 = sizes.count6;  // at least 1
     const std::uint64_t in_shard4 = n4 > k ? (n4 - k - 1) / stride + 1 : 0;
     const u128 left4 = u128_of(in_shard4) > skip ? u128_of(in_shard4) - skip : u128{};
-    const std::uint64_t taken4 = min_of(left4, limit).lo;
+    const std::uint64_t taken4 = (limited ? min_of(left4, limit) : left4).lo;
     // The IPv6 part: its positions q = p - n4 with p = k (mod stride).
     const std::uint64_t q0 = (k + stride - n4 % stride) % stride;
     const u128 skip6 = skip > u128_of(in_shard4) ? skip - u128_of(in_shard4) : u128{};
@@ -404,15 +404,16 @@ bool write_share(const share_request& request, u128 skip, u128 limit, int summar
     const u128_product skipped = product_of(skip6, stride);
     const u128 last_position = n6.over != 0 ? U128_MAX : n6.low - 1;
     const u128 start6 = skipped.value + q0;
-    u128 m6;
+    // The IPv6 part's positions in the share: up to 2^128, all of ::/0.
+    address_count m6;
     if (skipped.carry == 0 && start6 >= skipped.value && start6 <= last_position) {
         const u128 span = quotient_of(last_position - start6, stride);  // positions after start6's
-        m6 = span == U128_MAX ? limit6 : min_of(span + 1, limit6);
+        count_run(m6, u128{}, span);
+        if (limited && position_below({limit6, 0}, m6)) m6 = {limit6, 0};
     }
     if (summary == SUMMARY_COUNT) {
-        address_count total;
+        address_count total = m6;
         count_add(total, u128_of(taken4));
-        count_add(total, m6);
         char* p = out_reserve(out);
         p += put_count(p, total);
         *p++ = options.delimiter;
@@ -420,7 +421,11 @@ bool write_share(const share_request& request, u128 skip, u128 limit, int summar
         return true;
     }
     if (request.shuffle) {
-        const u128 m = u128_of(taken4) + m6;
+        // Past 2^128 - 1 addresses (::/0 and more) the share stops at 2^128
+        // - 1, which no run of it reaches.
+        const u128 m = m6.over != 0 || U128_MAX - m6.low < u128_of(taken4)
+                           ? U128_MAX
+                           : m6.low + u128_of(taken4);
         if (m == u128{}) return true;
         // The first index: k + skip * stride, below n since the share has one.
         const u128_product skipped_all = product_of(skip, stride);
@@ -436,11 +441,12 @@ bool write_share(const share_request& request, u128 skip, u128 limit, int summar
         four.limit = taken4;
         if (!write_share(four, summary, state, include.v4, omit.v4, out)) return false;
     }
-    if (m6 == u128{}) return true;
+    if (m6.low == u128{} && m6.over == 0) return true;
     if (stride == 1) {
-        // Consecutive positions: the walk itself, cut to the share's ends.
+        // Consecutive positions: the walk itself, cut to the share's ends
+        // (m6 - 1 in 128 bits, since m6 is 2^128 only from position 0).
         const ipv6_addr from = address_at6(include.v6, omit.v6, options.step, start6);
-        const ipv6_addr to = address_at6(include.v6, omit.v6, options.step, start6 + m6 - 1);
+        const ipv6_addr to = address_at6(include.v6, omit.v6, options.step, start6 + (m6.low - 1));
         if (summary >= 0) {
             summary_writer w = summary_start(static_cast<summary_mode>(summary), options, out);
             summary_feed(w, options.step, include.v6, omit.v6, from, to);
@@ -453,7 +459,7 @@ bool write_share(const share_request& request, u128 skip, u128 limit, int summar
     summary_writer w = summary_start(
         summary >= 0 ? static_cast<summary_mode>(summary) : SUMMARY_COUNT, options, out);
     const text_style style = style_of(options);
-    visit_positions6(include.v6, omit.v6, options.step, start6, stride, m6, [&](ipv6_addr v) {
+    visit_positions6(include.v6, omit.v6, options.step, start6, stride, m6.low, [&](ipv6_addr v) {
         if (summary >= 0) {
             summary_add(w, v, v);
             return;

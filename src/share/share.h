@@ -34,11 +34,12 @@ bool share_is_whole(const share_request& request);
                                const run_set& include, const run_set& omit, out_buffer& out);
 
 // The same for a list with an IPv6 part (both sets merged), in the walk's
-// order only, positions counted IPv4 first: skip and limit as the request's,
-// but up to 2^128 - 1 (the request's own are ignored). False when memory
-// ran out.
-[[nodiscard]] bool write_share(const share_request& request, u128 skip, u128 limit, int summary,
-                               walk_state& state, const target_set& include, const target_set& omit,
-                               out_buffer& out);
+// order or shuffled, positions counted IPv4 first: skip, and limit where
+// limited, as the request's but up to 2^128 - 1 (the request's own are
+// ignored). Unlimited, a count is the share's whole, up to 2^128 + 2^32.
+// False when memory ran out.
+[[nodiscard]] bool write_share(const share_request& request, u128 skip, u128 limit, bool limited,
+                               int summary, walk_state& state, const target_set& include,
+                               const target_set& omit, out_buffer& out);
 
 }  // namespace vozad

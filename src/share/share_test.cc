@@ -200,7 +200,7 @@ TEST(WriteShare, AShuffledShareSpreadsOverFamiliesAndBlocks) {
             request.seed = seed;
             const std::string text = vozad_test::capture_output([&](out_buffer& out) {
                 EXPECT_TRUE(write_share(request, {}, u128_of(static_cast<std::uint64_t>(s.taken)),
-                                        -1, state, include, omit, out));
+                                        true, -1, state, include, omit, out));
             });
             std::vector<int> in(static_cast<std::size_t>(s.blocks));
             int lines = 0;
