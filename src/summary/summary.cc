@@ -268,17 +268,16 @@ void feed(summary_writer& w, std::uint64_t step, const exclude_table* pattern,
                 return step_after(last, 1);
             }
             const auto n = steps_to(v, last, step);  // addresses after v
+            const Addr end = steps_on(v, n, step);   // the last one
             if (w.mode == SUMMARY_COUNT) {
                 count_more(w, n + 1);
             } else {
-                Addr a = v;
-                for (std::remove_const_t<decltype(n)> k{};; k = k + 1u) {
+                for (Addr a = v;; a = next_step(a, step)) {
                     summary_add(w, a, a);
-                    if (k == n) break;
-                    a = next_step(a, step);
+                    if (a == end) break;
                 }
             }
-            return step_after(steps_on(v, n, step), step);
+            return step_after(end, step);
         },
         from, to);
 }

@@ -332,9 +332,10 @@ struct scattered_state {
 };
 scattered_state scattered;
 
-// Whether v is a whole put: only a zero last group or a zero top half can be.
-inline bool scattered_whole(ipv6_addr v) {
-    return scattered.all_whole || (((v.lo & 0xffffu) == 0 || v.hi == 0) && scattered.w.whole(v));
+// Whether v is a whole put in this style: only a zero last group or a zero
+// top half can be.
+inline bool whole_put(const text_style& style, ipv6_addr v) {
+    return ((v.lo & 0xffffu) == 0 || v.hi == 0) && writer6::whole(style, v);
 }
 
 inline char* put_whole(char* p, ipv6_addr v) {
@@ -365,8 +366,7 @@ char* put_scattered(char* p, const ipv6_addr* v, std::size_t n) {
     for (std::size_t t = 0; t < n; ++t) {
         if (t + AHEAD < n) __builtin_prefetch(groups.text[v[t + AHEAD].lo & 0xffffu]);
         const ipv6_addr a = v[t];
-        // Only a zero last group or a zero top half can be a whole put.
-        if (((a.lo & 0xffffu) == 0 || a.hi == 0) && writer6::whole(style, a)) [[unlikely]] {
+        if (whole_put(style, a)) [[unlikely]] {
             p = put_whole(p, a);
             continue;
         }
@@ -423,7 +423,7 @@ char* scattered_put6(char* p, const ipv6_addr* v, std::size_t n) {
     }
     if (!scattered.table) {
         for (std::size_t t = 0; t < n; ++t)
-            p = scattered_whole(v[t]) ? put_whole(p, v[t]) : scattered.w.put(p, v[t]);
+            p = whole_put(scattered.w.style, v[t]) ? put_whole(p, v[t]) : scattered.w.put(p, v[t]);
         return p;
     }
     return scattered.w.style.reverse ? put_scattered<true>(p, v, n) : put_scattered<false>(p, v, n);
