@@ -153,38 +153,51 @@ std::span<const permutation_pass> permutation_passes() {
 
 namespace {
 
+// Positions still walking, gathered from a whole batch's passes: walked on
+// together, since a pass of 64 lanes costs the same for one walker.
+constexpr std::size_t WALKERS = 4 * LANES;
+
 void batch_through(permutation_pass_fn pass, const permutation& p, std::uint64_t first,
                    std::uint64_t stride, std::size_t count, std::uint64_t* out) {
     std::uint32_t in[LANES], done_in[LANES];
-    std::uint32_t at[LANES];  // where each position still walking belongs
+    std::uint32_t walk_from[WALKERS + LANES] = {};  // a pass reads 64 from any start
+    std::size_t walk_to[WALKERS];                   // where each walker belongs in out
+    std::size_t walking = 0;
+    const auto walk_on = [&] {
+        while (walking > 0) {
+            std::size_t still = 0;
+            for (std::size_t s = 0; s < walking; s += LANES) {
+                const std::size_t c = walking - s < LANES ? walking - s : LANES;
+                pass(p, walk_from + s, c, done_in);
+                // Compacted in place: a walker moves down, never past one unread.
+                for (std::size_t w = 0; w < c; ++w) {
+                    out[walk_to[s + w]] = done_in[w];
+                    walk_to[still] = walk_to[s + w];
+                    walk_from[still] = done_in[w];
+                    still += done_in[w] >= p.n;
+                }
+            }
+            walking = still;
+        }
+    };
     for (std::size_t done = 0; done < count; done += LANES) {
         const std::size_t c = count - done < LANES ? count - done : LANES;
         const auto from = static_cast<std::uint32_t>(first + done * stride);
         const auto step = static_cast<std::uint32_t>(stride);
         for (std::size_t j = 0; j < LANES; ++j) in[j] = from + static_cast<std::uint32_t>(j) * step;
-        bool past = pass(p, in, c, done_in);
+        const bool past = pass(p, in, c, done_in);
         for (std::size_t j = 0; j < c; ++j) out[done + j] = done_in[j];
-        // Those that landed past n walk on, gathered into passes of their own.
-        std::size_t walking = 0;
         if (past) {
+            // Few walk on (under half of a pass's at most): a branch each.
             for (std::size_t j = 0; j < c; ++j) {
-                at[walking] = static_cast<std::uint32_t>(j);
-                in[walking] = done_in[j];
-                walking += done_in[j] >= p.n;
+                if (done_in[j] < p.n) continue;
+                walk_to[walking] = done + j;
+                walk_from[walking++] = done_in[j];
             }
-        }
-        while (walking > 0) {
-            pass(p, in, walking, done_in);
-            std::size_t still = 0;
-            for (std::size_t w = 0; w < walking; ++w) {
-                out[done + at[w]] = done_in[w];
-                at[still] = at[w];
-                in[still] = done_in[w];
-                still += done_in[w] >= p.n;
-            }
-            walking = still;
+            if (walking > WALKERS - LANES) walk_on();
         }
     }
+    walk_on();
 }
 
 // What permute_batch takes: the widest pass, chosen once; a plain pointer,
