@@ -203,6 +203,56 @@ void count_allowed(position_list& l, const exclude_table& pattern) {
     for (int g = 2; g >= 0; --g) l.weight[g] = l.weight[g + 1] * l.below[g + 1][256];
 }
 
+// The widest bucket: where in it a run starts fits 15 bits.
+constexpr unsigned BUCKET_BITS = 15;
+
+// The largest bucket table: past it (a quarter of a million runs) the
+// index and a scan, whose misses cost less than the table's.
+constexpr std::size_t BUCKETS_MOST = std::size_t{4} << 20;
+
+// Whether a list gets a bucket table, of 2^bits buckets, two to four a run:
+// unmasked, of two runs or more, its buckets narrow enough and the table
+// not too large.
+bool wants_buckets(const position_list& l, unsigned& bits) {
+    if (l.masked || l.count < 2) return false;
+    const unsigned width = position_bits(l.n);  // at least 1: two runs
+    bits = index_bits(2 * l.count);
+    if (bits > width) bits = width;
+    return width - bits <= BUCKET_BITS && (sizeof(position_list::bucket) << bits) <= BUCKETS_MOST;
+}
+
+// Fills the bucket table of 2^bits buckets. False when memory ran out.
+bool build_buckets(position_list& l, unsigned bits) {
+    using bucket = position_list::bucket;
+    const unsigned width = position_bits(l.n);
+    const std::size_t count = std::size_t{1} << bits;
+    l.buckets = static_cast<bucket*>(system_alloc_table(count * sizeof(bucket)));
+    if (l.buckets == nullptr) return false;
+    l.bucket_shift = width - bits;
+    const std::uint64_t size = std::uint64_t{1} << l.bucket_shift;
+    const auto step = static_cast<std::uint32_t>(l.step);
+    // Modulo 2^32: the sum with a position's product is its address.
+    const auto add = [&](std::size_t i) { return l.starts[i].base - l.starts[i].before * step; };
+    std::size_t first = 0;  // the run holding the bucket's first position
+    for (std::size_t b = 0; b < count; ++b) {
+        const std::uint64_t from = std::uint64_t{b} * size;
+        while (first + 1 < l.count && l.starts[first + 1].before <= from) ++first;
+        std::size_t last = first;  // the last that starts in the bucket
+        while (last + 1 < l.count && l.starts[last + 1].before < from + size) ++last;
+        bucket& e = l.buckets[b];
+        if (last - first > 2) {
+            e = {{static_cast<std::uint32_t>(first), 0, 0}, {position_list::MULTI, 0}};
+            continue;
+        }
+        e = {{add(first), add(first), add(first)}, {position_list::NONE, position_list::NONE}};
+        for (std::size_t k = 1; k <= last - first; ++k) {
+            e.from[k - 1] = static_cast<std::uint16_t>(l.starts[first + k].before - from);
+            e.add[k] = add(first + k);
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 bool leaves_out(const run_set& include, const run_set& omit, const exclude_table* pattern) {
@@ -250,11 +300,59 @@ bool build_position_list(position_list& l, const run_set& include, const run_set
     l.starts[l.count] = {0, 0};  // read by the lookups' first step, never used
     l.n = n;
     l.first = l.count > 0 ? l.starts[0].base : 0;
+    unsigned bits = 0;
+    if (wants_buckets(l, bits)) return build_buckets(l, bits);
     return build_index(l, l.count, index_bits(l.count), position_bits(l.n),
                        [&](std::size_t i) { return position_of(l.starts[i].before); });
 }
 
+namespace {
+
+// The batch lookup through the bucket table: one read a position, asked
+// for a few positions ahead.
+void look_up_buckets(const position_list& l, const std::uint64_t* at, std::size_t n,
+                     ipv4_addr* out) {
+    const unsigned shift = l.bucket_shift;
+    const std::uint32_t inside = (std::uint32_t{1} << shift) - 1;
+    const auto step = static_cast<std::uint32_t>(l.step);
+    const auto resolve = [&](std::uint64_t p, std::uint32_t b) -> ipv4_addr {
+        const position_list::bucket& e = l.buckets[b];
+        const auto q = static_cast<std::uint32_t>(p);
+        if (e.from[0] == position_list::MULTI) [[unlikely]] {
+            std::size_t i = e.add[0];
+            while (i + 1 < l.count && l.starts[i + 1].before <= p) ++i;
+            return l.starts[i].base + (q - l.starts[i].before) * step;
+        }
+        // The runs that start in the bucket at or before q: an index, not a
+        // branch, which random positions would mispredict.
+        const std::uint32_t in = q & inside;
+        return q * step + e.add[(in >= e.from[0]) + (in >= e.from[1])];
+    };
+    constexpr std::size_t MOST = 256, AHEAD = 16;
+    std::uint32_t bucket[MOST];
+    for (std::size_t done = 0; done < n; done += MOST) {
+        const std::size_t c = n - done < MOST ? n - done : MOST;
+        const std::uint64_t* p = at + done;
+        for (std::size_t t = 0; t < c; ++t) bucket[t] = static_cast<std::uint32_t>(p[t] >> shift);
+        const std::size_t ahead = c < AHEAD ? c : AHEAD;
+        for (std::size_t t = 0; t < ahead; ++t) __builtin_prefetch(&l.buckets[bucket[t]]);
+        std::size_t t = 0;
+        for (; t + AHEAD < c; ++t) {
+            __builtin_prefetch(&l.buckets[bucket[t + AHEAD]]);
+            out[done + t] = resolve(p[t], bucket[t]);
+        }
+        for (; t < c; ++t) out[done + t] = resolve(p[t], bucket[t]);
+    }
+}
+
+}  // namespace
+
 ipv4_addr address_at(const position_list& l, std::uint64_t p) {
+    if (l.buckets != nullptr) {
+        ipv4_addr v = 0;
+        look_up_buckets(l, &p, 1, &v);
+        return v;
+    }
     if (l.plain) return plain_address(l, p, l.index[p >> l.shift]);
     const std::size_t i = run_of(l, p);
     const std::uint64_t k = p - l.starts[i].before;
@@ -300,6 +398,10 @@ void addresses_at(const position_list& l, const std::uint64_t* at, std::size_t n
                       [&](std::uint64_t p, std::size_t b) { return plain_address(l, p, b); });
         return;
     }
+    if (l.buckets != nullptr) {
+        look_up_buckets(l, at, n, out);
+        return;
+    }
     // The run holding p from the index's i for it on: most scans take one
     // step or none, the first without a branch.
     const auto run_at = [&](std::uint64_t p, std::size_t i) {
@@ -324,6 +426,8 @@ void free_position_list(position_list& l) {
     system_free_table(l.starts);
     system_free_table(l.index);
     system_free_table(l.block_before);
+    system_free_table(l.buckets);
+    l.buckets = nullptr;
     l.starts = nullptr;
     l.index = nullptr;
     l.index_bytes = 0;

@@ -49,6 +49,20 @@ struct position_list {
     std::uint32_t* index = nullptr;
     std::size_t index_bytes = 0;
     unsigned shift = 0;
+    // Nothing masked, buckets of at most 2^15 positions: each of as many
+    // buckets as runs or more says what to add to a position for its
+    // address in the run the bucket starts in and in up to two more that
+    // start in it, and where those start: a lookup reads one place. Where
+    // more runs start, a bucket is MULTI and names its first run, scanned
+    // from.
+    struct bucket {
+        std::uint32_t add[3];   // address - position * step in each run; or the first run
+        std::uint16_t from[2];  // where in the bucket the second and third start, or NONE
+    };
+    static constexpr std::uint16_t NONE = 0x8000;   // past every position in a bucket
+    static constexpr std::uint16_t MULTI = 0xffff;  // in from[0]
+    bucket* buckets = nullptr;
+    unsigned bucket_shift = 0;
     bool masked = false;  // -e leaves octets out
     // With masked: below[g][v], allowed values of octet g less than v;
     // nth[g][j], the j-th allowed value; weight[g], allowed addresses per

@@ -87,6 +87,97 @@ TEST(PositionList, ManyRunsAreLookedUpInPlace) {
     run_set_free(include);
 }
 
+// Lists read through the bucket table: where many runs start in one bucket
+// (a scan), where up to three do, where runs start on buckets' edges, at a
+// step, and over the whole space less many addresses. Each position's
+// address is the brute listing's, or for the whole space, the count of
+// excluded addresses below it added.
+TEST(PositionList, TheBucketTableNamesEachPositionsAddress) {
+    struct list_case {
+        const char* what;
+        std::uint32_t step;
+        std::vector<addr_run> include, omit;
+    };
+    std::vector<list_case> cases = {
+        {"runs of 4096 from bucket edges, one-address runs between", 1, {}, {}},
+        {"clusters of short runs beside long ones", 1, {}, {}},
+        {"blocks at step 3", 3, {{5, 100000}, {200001, 200003}, {300000, 400000}}, {}},
+        {"the whole space less 70,000 addresses", 1, {{0, 0xffffffffu}}, {}},
+        {"runs of 4095, one starting on a bucket's last position", 1, {}, {}},
+    };
+    for (ipv4_addr r = 0; r < 64; ++r) cases[4].include.push_back({r * 4097, r * 4097 + 4094});
+    for (ipv4_addr r = 0; r < 16; ++r) {
+        cases[0].include.push_back({r * 8192, r * 8192 + 4095});
+        cases[0].include.push_back({r * 8192 + 4097 + r * 7, r * 8192 + 4097 + r * 7});
+    }
+    std::mt19937 rng(12);
+    ipv4_addr v = 1000;
+    for (int cluster = 0; cluster < 20; ++cluster) {
+        for (int r = 0; r < 30; ++r, v += 2 + static_cast<ipv4_addr>(rng() % 3))
+            cases[1].include.push_back({v, v + static_cast<ipv4_addr>(rng() % 3)});
+        cases[1].include.push_back({v, v + 50000});
+        v += 50002;
+    }
+    std::vector<ipv4_addr> gone;  // the whole space's, ascending
+    for (ipv4_addr k = 0; k < 70000; ++k) gone.push_back(k * 61356u + k % 1000);
+    for (ipv4_addr k = 0; k < 6; ++k) gone.push_back(0x80000000u + 2 * k);  // one bucket's
+    gone.push_back(0xffffffffu);
+    std::sort(gone.begin(), gone.end());
+    for (const ipv4_addr g : gone) cases[3].omit.push_back({g, g});
+    for (const list_case& c : cases) {
+        static run_set include, omit;
+        run_set_free(include);
+        run_set_free(omit);
+        for (const addr_run& r : c.include) ASSERT_TRUE(run_set_add(include, r.first, r.last));
+        for (const addr_run& r : c.omit) ASSERT_TRUE(run_set_add(omit, r.first, r.last));
+        ASSERT_TRUE(run_set_merge(include) && run_set_merge(omit));
+        static position_list positions;
+        ASSERT_TRUE(build_position_list(positions, include, omit, c.step, nullptr));
+        ASSERT_NE(positions.buckets, nullptr) << c.what;
+        std::vector<ipv4_addr> list;
+        std::vector<std::uint64_t> at;
+        const bool whole = !c.omit.empty();  // the one case with excludes
+        if (!whole) {
+            for (const addr_run& r : c.include)
+                for (std::uint64_t a = r.first; a <= r.last; a += c.step)
+                    list.push_back(static_cast<ipv4_addr>(a));
+            std::sort(list.begin(), list.end());  // runs that touch merge
+            list.erase(std::unique(list.begin(), list.end()), list.end());
+            ASSERT_EQ(positions.n, list.size()) << c.what;
+            for (std::uint64_t p = 0; p < list.size(); ++p) at.push_back(p);
+        } else {
+            ASSERT_EQ(positions.n, (std::uint64_t{1} << 32) - gone.size());
+            for (int t = 0; t < 200000; ++t) at.push_back(rng() % positions.n);
+            for (std::uint64_t p = 0; p < 20; ++p) at.push_back(positions.n - 1 - p);
+            // Around the six that share a bucket.
+            const auto below = static_cast<std::uint64_t>(
+                std::lower_bound(gone.begin(), gone.end(), 0x80000000u) - gone.begin());
+            for (std::uint64_t p = 0x80000000u - below - 20; p < 0x80000000u - below + 20; ++p)
+                at.push_back(p);
+        }
+        std::shuffle(at.begin(), at.end(), rng);
+        std::vector<ipv4_addr> found(at.size());
+        addresses_at(positions, at.data(), at.size(), found.data());
+        // Before gone[k], gone[k] - k addresses are left: position p is
+        // past as many of gone as have no more left before them than p.
+        std::vector<std::uint64_t> left_before(gone.size());
+        for (std::size_t k = 0; k < gone.size(); ++k) left_before[k] = gone[k] - k;
+        for (std::size_t t = 0; t < at.size(); ++t) {
+            ipv4_addr want = 0;
+            if (whole) {
+                const auto past = std::upper_bound(left_before.begin(), left_before.end(), at[t]) -
+                                  left_before.begin();
+                want = static_cast<ipv4_addr>(at[t] + static_cast<std::uint64_t>(past));
+            } else {
+                want = list[static_cast<std::size_t>(at[t])];
+            }
+            ASSERT_EQ(found[t], want) << c.what << ", position " << at[t];
+            ASSERT_EQ(address_at(positions, at[t]), want) << c.what << ", position " << at[t];
+        }
+        free_position_list(positions);
+    }
+}
+
 // The same for IPv6, near the top of the space.
 TEST(PositionList, ManyIpv6RunsAreLookedUpInPlace) {
     std::mt19937 rng(6);
