@@ -210,14 +210,16 @@ constexpr unsigned BUCKET_BITS = 15;
 // index and a scan, whose misses cost less than the table's.
 constexpr std::size_t BUCKETS_MOST = std::size_t{4} << 20;
 
-// Whether a list gets a bucket table, of 2^bits buckets, two to four a run:
-// unmasked, of two runs or more, its buckets narrow enough and the table
-// not too large.
+// Whether a list gets a bucket table, of 2^bits buckets: unmasked, of two
+// runs or more, its buckets narrow enough; two to four buckets a run, or
+// down to one where the table would pass its largest size.
 bool wants_buckets(const position_list& l, unsigned& bits) {
     if (l.masked || l.count < 2) return false;
     const unsigned width = position_bits(l.n);  // at least 1: two runs
     bits = index_bits(2 * l.count);
     if (bits > width) bits = width;
+    while (bits > index_bits(l.count) && (sizeof(position_list::bucket) << bits) > BUCKETS_MOST)
+        --bits;
     return width - bits <= BUCKET_BITS && (sizeof(position_list::bucket) << bits) <= BUCKETS_MOST;
 }
 

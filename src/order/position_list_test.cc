@@ -102,7 +102,7 @@ TEST(PositionList, TheBucketTableNamesEachPositionsAddress) {
         {"runs of 4096 from bucket edges, one-address runs between", 1, {}, {}},
         {"clusters of short runs beside long ones", 1, {}, {}},
         {"blocks at step 3", 3, {{5, 100000}, {200001, 200003}, {300000, 400000}}, {}},
-        {"the whole space less 70,000 addresses", 1, {{0, 0xffffffffu}}, {}},
+        {"the whole space less 140,000 addresses", 1, {{0, 0xffffffffu}}, {}},
         {"runs of 4095, one starting on a bucket's last position", 1, {}, {}},
     };
     for (ipv4_addr r = 0; r < 64; ++r) cases[4].include.push_back({r * 4097, r * 4097 + 4094});
@@ -119,10 +119,12 @@ TEST(PositionList, TheBucketTableNamesEachPositionsAddress) {
         v += 50002;
     }
     std::vector<ipv4_addr> gone;  // the whole space's, ascending
-    for (ipv4_addr k = 0; k < 70000; ++k) gone.push_back(k * 61356u + k % 1000);
+    // More runs than a table of two buckets a run may hold: one a run.
+    for (ipv4_addr k = 0; k < 140000; ++k) gone.push_back(k * 30678u + k % 1000);
     for (ipv4_addr k = 0; k < 6; ++k) gone.push_back(0x80000000u + 2 * k);  // one bucket's
     gone.push_back(0xffffffffu);
     std::sort(gone.begin(), gone.end());
+    gone.erase(std::unique(gone.begin(), gone.end()), gone.end());
     for (const ipv4_addr g : gone) cases[3].omit.push_back({g, g});
     for (const list_case& c : cases) {
         static run_set include, omit;
