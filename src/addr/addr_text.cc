@@ -160,12 +160,42 @@ unsigned group_of(ipv6_addr v, int i) {
 
 }  // namespace
 
-unsigned put_group(char* p, unsigned g) {
-    const unsigned n = g >= 0x1000 ? 4 : g >= 0x100 ? 3 : g >= 0x10 ? 2 : 1;
-    const char t[8] = {DIGITS[g >> 12], DIGITS[(g >> 8) & 15], DIGITS[(g >> 4) & 15],
-                       DIGITS[g & 15]};
-    std::memcpy(p, t + 4 - n, 4);
+namespace {
+
+// Two hex digits for every byte, in text order.
+struct hex_pairs {
+    char pair[256][2];
+};
+constexpr hex_pairs make_hex_pairs() {
+    hex_pairs t{};
+    for (unsigned b = 0; b < 256; ++b) {
+        t.pair[b][0] = DIGITS[b >> 4];
+        t.pair[b][1] = DIGITS[b & 15];
+    }
+    return t;
+}
+constexpr hex_pairs HEX_PAIRS = make_hex_pairs();
+
+// put_group, inline where put_ipv6 writes eight: the group's four digits
+// as one word, its leading zeros shifted out (a copy from a temporary at an
+// offset would wait on the stores that made it).
+[[gnu::always_inline]] inline unsigned group_text(char* p, unsigned g) {
+    const unsigned n = (static_cast<unsigned>(std::bit_width(g | 1)) + 3) / 4;
+    char four[4];
+    std::memcpy(four, HEX_PAIRS.pair[g >> 8], 2);
+    std::memcpy(four + 2, HEX_PAIRS.pair[g & 0xff], 2);
+    std::uint32_t word;
+    std::memcpy(&word, four, 4);
+    const unsigned drop = 8 * (4 - n);
+    word = std::endian::native == std::endian::big ? word << drop : word >> drop;
+    std::memcpy(p, &word, 4);
     return n;
+}
+
+}  // namespace
+
+unsigned put_group(char* p, unsigned g) {
+    return group_text(p, g);
 }
 
 parsed_addr parse_addr(std::string_view text) {
@@ -519,6 +549,15 @@ unsigned put_ipv6(char* p, ipv6_addr value) {
         groups[i] = group_of(value, i);
         zeros |= (groups[i] == 0 ? 1u : 0u) << i;
     }
+    if ((zeros & (zeros >> 1)) == 0) {
+        // No two zero groups side by side, as most addresses: no "::".
+        unsigned n = 0;
+        for (int i = 0; i < 7; ++i) {
+            n += group_text(p + n, groups[i]);
+            p[n++] = ':';
+        }
+        return n + group_text(p + n, groups[7]);
+    }
     // The longest run of zero groups, two or more, the first of equal runs.
     int best = -1, best_len = 1;
     for (int i = 0; i < 8 && (zeros >> i) != 0;) {
@@ -534,8 +573,8 @@ unsigned put_ipv6(char* p, ipv6_addr value) {
         }
         i = j;
     }
-    // Groups before the last are written four bytes wide, their slack
-    // overwritten by what follows; the last exactly.
+    // Groups are written four bytes wide, their slack overwritten by what
+    // follows, or past the text's end.
     unsigned n = 0;
     for (int i = 0; i < 8;) {
         if (i == best) {
@@ -545,13 +584,7 @@ unsigned put_ipv6(char* p, ipv6_addr value) {
             continue;
         }
         if (i > 0 && i != best + best_len) p[n++] = ':';
-        if (i < 7) {
-            n += put_group(p + n, groups[i]);
-        } else {
-            char last[4];
-            const unsigned k = put_group(last, groups[i]);
-            for (unsigned j = 0; j < k; ++j) p[n++] = last[j];
-        }
+        n += group_text(p + n, groups[i]);
         ++i;
     }
     return n;

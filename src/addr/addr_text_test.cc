@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <string>
@@ -223,6 +224,28 @@ std::vector<ipv6_addr> sample_addresses() {
         v.push_back(a);
     }
     return v;
+}
+
+// Every group's digits are printf's %x, and so four bytes are what it writes.
+TEST(PutGroup, EveryGroupIsItsHexDigits) {
+    for (unsigned g = 0; g < 65536; ++g) {
+        char want[8], got[4];
+        const int n = std::snprintf(want, sizeof want, "%x", g);
+        ASSERT_EQ(put_group(got, g), static_cast<unsigned>(n)) << g;
+        ASSERT_EQ(std::string(got, static_cast<std::size_t>(n)), want) << g;
+    }
+}
+
+// An IPv6 text overwrites at most 3 bytes past itself, with "::" and
+// without: the bytes beyond are left as they were.
+TEST(PutIpv6, WritesAtMostThreeBytesPastItsText) {
+    for (ipv6_addr a : sample_addresses()) {
+        char buf[ADDR_TEXT_MAX + 8];
+        std::memset(buf, 0x5a, sizeof buf);
+        const unsigned n = put_ipv6(buf, a);
+        ASSERT_LE(n + 3, ADDR_TEXT_MAX);
+        for (unsigned k = n + 3; k < sizeof buf; ++k) ASSERT_EQ(buf[k], 0x5a) << text6(a);
+    }
 }
 
 // Every text vozad writes reads back to its value, on every system (the
