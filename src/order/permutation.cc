@@ -1,5 +1,6 @@
 #include "order/permutation.h"
 
+#include <cstring>
 #include <iterator>
 
 namespace vozad {
@@ -160,15 +161,18 @@ constexpr std::size_t WALKERS = 4 * LANES;
 void batch_through(permutation_pass_fn pass, const permutation& p, std::uint64_t first,
                    std::uint64_t stride, std::size_t count, std::uint64_t* out) {
     std::uint32_t in[LANES], done_in[LANES];
-    std::uint32_t walk_from[WALKERS + LANES] = {};  // a pass reads 64 from any start
-    std::size_t walk_to[WALKERS];                   // where each walker belongs in out
+    std::uint32_t walk_from[WALKERS];  // each walker's value, read only below walking
+    std::size_t walk_to[WALKERS];      // where each walker belongs in out
     std::size_t walking = 0;
     const auto walk_on = [&] {
         while (walking > 0) {
             std::size_t still = 0;
             for (std::size_t s = 0; s < walking; s += LANES) {
                 const std::size_t c = walking - s < LANES ? walking - s : LANES;
-                pass(p, walk_from + s, c, done_in);
+                // Into in, which a first pass has filled: the lanes past c
+                // the pass ignores are never left unset.
+                std::memcpy(in, walk_from + s, c * sizeof in[0]);
+                pass(p, in, c, done_in);
                 // Compacted in place: a walker moves down, never past one unread.
                 for (std::size_t w = 0; w < c; ++w) {
                     out[walk_to[s + w]] = done_in[w];
