@@ -40,14 +40,27 @@ std::uint64_t run_size(const position_list& l, const addr_run& run) {
     return (std::uint64_t{run.last} - run.first) / l.step + 1;
 }
 
-// The run holding position p: the last run with before <= p, from the
-// index's run for p's bucket on. Each bucket holds as many positions and
-// there are at least as many buckets as runs, so a random position scans
-// past at most one run boundary on average.
-std::size_t run_of(const position_list& l, std::uint64_t p) {
-    std::size_t i = l.index[p >> l.shift];
+// The run holding position p: the last run with before <= p, scanned for
+// from run i, at or before it.
+inline std::size_t run_from(const position_list& l, std::size_t i, std::uint64_t p) {
     while (i + 1 < l.count && l.starts[i + 1].before <= p) ++i;
     return i;
+}
+
+// The address at position p of run i, nothing masked (modulo 2^32, as the
+// bucket table's additions are).
+inline ipv4_addr unmasked_address(const position_list& l, std::size_t i, std::uint64_t p) {
+    return static_cast<ipv4_addr>(l.starts[i].base +
+                                  static_cast<std::uint32_t>(p - l.starts[i].before) *
+                                      static_cast<std::uint32_t>(l.step));
+}
+
+// The run holding position p, from the index's run for p's bucket on. Each
+// bucket holds as many positions and there are at least as many buckets as
+// runs, so a random position scans past at most one run boundary on
+// average.
+std::size_t run_of(const position_list& l, std::uint64_t p) {
+    return run_from(l, l.index[p >> l.shift], p);
 }
 
 // The index's buckets, as a power of two: at least as many as the units
@@ -210,17 +223,17 @@ constexpr unsigned BUCKET_BITS = 15;
 // index and a scan, whose misses cost less than the table's.
 constexpr std::size_t BUCKETS_MOST = std::size_t{4} << 20;
 
-// Whether a list gets a bucket table, of 2^bits buckets: unmasked, of two
-// runs or more, its buckets narrow enough; two to four buckets a run, or
-// down to one where the table would pass its largest size.
-bool wants_buckets(const position_list& l, unsigned& bits) {
-    if (l.masked || l.count < 2) return false;
+// The bucket table a list gets, as 2^bits buckets, or 0 for none: unmasked,
+// of two runs or more, its buckets narrow enough; two to four buckets a
+// run, or one to two where that would pass the largest size.
+unsigned bucket_bits(const position_list& l) {
+    if (l.masked || l.count < 2) return 0;
     const unsigned width = position_bits(l.n);  // at least 1: two runs
-    bits = index_bits(2 * l.count);
+    unsigned bits = index_bits(2 * l.count);    // one more than index_bits(count)
     if (bits > width) bits = width;
-    while (bits > index_bits(l.count) && (sizeof(position_list::bucket) << bits) > BUCKETS_MOST)
-        --bits;
-    return width - bits <= BUCKET_BITS && (sizeof(position_list::bucket) << bits) <= BUCKETS_MOST;
+    const auto bytes = [](unsigned b) { return sizeof(position_list::bucket) << b; };
+    if (bytes(bits) > BUCKETS_MOST && bits > index_bits(l.count)) --bits;
+    return width - bits <= BUCKET_BITS && bytes(bits) <= BUCKETS_MOST ? bits : 0;
 }
 
 // Fills the bucket table of 2^bits buckets. False when memory ran out.
@@ -302,8 +315,7 @@ bool build_position_list(position_list& l, const run_set& include, const run_set
     l.starts[l.count] = {0, 0};  // read by the lookups' first step, never used
     l.n = n;
     l.first = l.count > 0 ? l.starts[0].base : 0;
-    unsigned bits = 0;
-    if (wants_buckets(l, bits)) return build_buckets(l, bits);
+    if (const unsigned bits = bucket_bits(l)) return build_buckets(l, bits);
     return build_index(l, l.count, index_bits(l.count), position_bits(l.n),
                        [&](std::size_t i) { return position_of(l.starts[i].before); });
 }
@@ -320,11 +332,8 @@ void look_up_buckets(const position_list& l, const std::uint64_t* at, std::size_
     const auto resolve = [&](std::uint64_t p, std::uint32_t b) -> ipv4_addr {
         const position_list::bucket& e = l.buckets[b];
         const auto q = static_cast<std::uint32_t>(p);
-        if (e.from[0] == position_list::MULTI) [[unlikely]] {
-            std::size_t i = e.add[0];
-            while (i + 1 < l.count && l.starts[i + 1].before <= p) ++i;
-            return l.starts[i].base + (q - l.starts[i].before) * step;
-        }
+        if (e.from[0] == position_list::MULTI) [[unlikely]]
+            return unmasked_address(l, run_from(l, e.add[0], p), p);
         // The runs that start in the bucket at or before q: an index, not a
         // branch, which random positions would mispredict.
         const std::uint32_t in = q & inside;
@@ -357,9 +366,8 @@ ipv4_addr address_at(const position_list& l, std::uint64_t p) {
     }
     if (l.plain) return plain_address(l, p, l.index[p >> l.shift]);
     const std::size_t i = run_of(l, p);
-    const std::uint64_t k = p - l.starts[i].before;
-    if (l.masked) return select(l, l.starts[i].base + k);
-    return static_cast<ipv4_addr>(l.starts[i].base + k * l.step);
+    if (l.masked) return select(l, l.starts[i].base + (p - l.starts[i].before));
+    return unmasked_address(l, i, p);
 }
 
 namespace {
@@ -408,8 +416,7 @@ void addresses_at(const position_list& l, const std::uint64_t* at, std::size_t n
     // step or none, the first without a branch.
     const auto run_at = [&](std::uint64_t p, std::size_t i) {
         i += (i + 1 < l.count) & (l.starts[i + 1].before <= p);
-        while (i + 1 < l.count && l.starts[i + 1].before <= p) ++i;
-        return i;
+        return run_from(l, i, p);
     };
     if (l.masked) {
         look_up_batch(l, at, n, out, bucket, [&](std::uint64_t p, std::size_t i) {
@@ -419,8 +426,7 @@ void addresses_at(const position_list& l, const std::uint64_t* at, std::size_t n
         return;
     }
     look_up_batch(l, at, n, out, bucket, [&](std::uint64_t p, std::size_t i) {
-        i = run_at(p, i);
-        return static_cast<ipv4_addr>(l.starts[i].base + (p - l.starts[i].before) * l.step);
+        return unmasked_address(l, run_at(p, i), p);
     });
 }
 

@@ -45,7 +45,7 @@ struct position_list {
     run_start* starts = nullptr;
     // The block or run holding position b << shift, for every b below a
     // power of two at least their number: a short scan away from a
-    // position's.
+    // position's. None where the bucket table below serves.
     std::uint32_t* index = nullptr;
     std::size_t index_bytes = 0;
     unsigned shift = 0;
