@@ -486,6 +486,133 @@ unsigned put_dotted(char* p, ipv4_addr value) {
     return n + put_octet(p + n, value & 0xff);
 }
 
+namespace {
+
+char* write_dotted(char* p, const ipv4_addr* values, std::size_t count, char delimiter) {
+    for (std::size_t j = 0; j < count; ++j) {
+        p += put_dotted(p, values[j]);
+        *p++ = delimiter;
+    }
+    return p;
+}
+
+}  // namespace
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+namespace {
+
+// An address's text by its octets' lengths: the shuffle that takes the
+// digits and separators it needs from four slots of "htu." (the low octet's
+// slot first, its separator the delimiter), and the text's length.
+struct dotted_molds {
+    unsigned char shuffle[81][16];  // by the lengths less one, in base 3, the high octet first
+    unsigned char len[81];
+};
+constexpr dotted_molds make_molds() {
+    dotted_molds t{};
+    for (unsigned k = 0; k < 81; ++k) {
+        const unsigned n[4] = {k / 27 + 1, k / 9 % 3 + 1, k / 3 % 3 + 1, k % 3 + 1};
+        unsigned at = 0;
+        for (unsigned o = 0; o < 4; ++o) {
+            const unsigned slot = 4 * (3 - o);
+            for (unsigned d = 3 - n[o]; d < 4; ++d)
+                t.shuffle[k][at++] = static_cast<unsigned char>(slot + d);
+        }
+        t.len[k] = static_cast<unsigned char>(at);
+        while (at < 16) t.shuffle[k][at++] = 0x80;
+    }
+    return t;
+}
+constexpr dotted_molds MOLDS = make_molds();
+
+// Four octets a 64-bit quarter (two addresses to a 128-bit lane, the low
+// octet first) to the addresses' slots: "htu" digits and a separator each,
+// leading zeros kept. first has each lane's first address, second the other.
+__attribute__((target("avx2"))) inline void dotted_slots(__m256i x, __m256i separators,
+                                                         __m256i& first, __m256i& second) {
+    // x / 100 and x / 10 as multiplies, exact for x < 256.
+    const __m256i h = _mm256_mulhi_epu16(x, _mm256_set1_epi16(656));
+    const __m256i q = _mm256_mulhi_epu16(x, _mm256_set1_epi16(6554));
+    const __m256i t = _mm256_sub_epi16(q, _mm256_mullo_epi16(h, _mm256_set1_epi16(10)));
+    const __m256i u = _mm256_sub_epi16(x, _mm256_mullo_epi16(q, _mm256_set1_epi16(10)));
+    const __m256i ht =
+        _mm256_add_epi16(_mm256_or_si256(h, _mm256_slli_epi16(t, 8)), _mm256_set1_epi16(0x3030));
+    const __m256i us = _mm256_add_epi16(u, separators);
+    first = _mm256_unpacklo_epi16(ht, us);
+    second = _mm256_unpackhi_epi16(ht, us);
+}
+
+// Each octet's length less one, 0 to 2, weighed by its place in base 3: a
+// multiply-add sums them in pairs.
+__attribute__((target("avx2"))) inline __m256i dotted_shape_pairs(__m256i x) {
+    const __m256i less = _mm256_add_epi16(_mm256_cmpgt_epi16(x, _mm256_set1_epi16(9)),
+                                          _mm256_cmpgt_epi16(x, _mm256_set1_epi16(99)));
+    return _mm256_madd_epi16(
+        less, _mm256_set_epi16(-27, -9, -3, -1, -27, -9, -3, -1, -27, -9, -3, -1, -27, -9, -3, -1));
+}
+
+__attribute__((target("avx2"))) inline char* put_molded(char* p, __m128i slots, std::uint32_t k) {
+    const __m128i mold = _mm_loadu_si128(reinterpret_cast<const __m128i*>(MOLDS.shuffle[k]));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_shuffle_epi8(slots, mold));
+    return p + MOLDS.len[k];
+}
+
+// Eight addresses at a time: every octet's digits at once, then each text
+// shuffled out of its slots by its shape.
+__attribute__((target("avx2"))) char* write_dotted_avx2(char* p, const ipv4_addr* values,
+                                                        std::size_t count, char delimiter) {
+    const auto d = static_cast<short>(static_cast<unsigned char>(delimiter) << 8 | '0');
+    const short dot = '.' << 8 | '0';
+    const __m256i separators =
+        _mm256_set_epi16(dot, dot, dot, d, dot, dot, dot, d, dot, dot, dot, d, dot, dot, dot, d);
+    std::size_t j = 0;
+    for (; j + 8 <= count; j += 8) {
+        // Lane by lane: addresses 0, 1 and 4, 5 in lo; 2, 3 and 6, 7 in hi.
+        const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(values + j));
+        const __m256i lo = _mm256_unpacklo_epi8(x, _mm256_setzero_si256());
+        const __m256i hi = _mm256_unpackhi_epi8(x, _mm256_setzero_si256());
+        alignas(32) std::uint32_t k[8];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(k),
+                           _mm256_hadd_epi32(dotted_shape_pairs(lo), dotted_shape_pairs(hi)));
+        __m256i s0, s1, s2, s3;
+        dotted_slots(lo, separators, s0, s1);
+        dotted_slots(hi, separators, s2, s3);
+        p = put_molded(p, _mm256_castsi256_si128(s0), k[0]);
+        p = put_molded(p, _mm256_castsi256_si128(s1), k[1]);
+        p = put_molded(p, _mm256_castsi256_si128(s2), k[2]);
+        p = put_molded(p, _mm256_castsi256_si128(s3), k[3]);
+        p = put_molded(p, _mm256_extracti128_si256(s0, 1), k[4]);
+        p = put_molded(p, _mm256_extracti128_si256(s1, 1), k[5]);
+        p = put_molded(p, _mm256_extracti128_si256(s2, 1), k[6]);
+        p = put_molded(p, _mm256_extracti128_si256(s3, 1), k[7]);
+    }
+    return write_dotted(p, values + j, count - j, delimiter);
+}
+
+constexpr dotted_write EVERY_WRITE[] = {{"generic", write_dotted}, {"avx2", write_dotted_avx2}};
+
+bool cpu_has_avx2() {
+    __builtin_cpu_init();  // so the answer is right even before constructors ran
+    return __builtin_cpu_supports("avx2");
+}
+
+}  // namespace
+#else
+namespace {
+
+constexpr dotted_write EVERY_WRITE[] = {{"generic", write_dotted}};
+
+bool cpu_has_avx2() {
+    return false;
+}
+
+}  // namespace
+#endif
+
+std::span<const dotted_write> dotted_writes() {
+    return {EVERY_WRITE, cpu_has_avx2() ? std::size(EVERY_WRITE) : 1};
+}
+
 unsigned put_decimal(char* p, std::uint64_t value) {
     return put_digits<10>(p, value);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -77,6 +78,18 @@ unsigned put_hex(char* p, u128 value);
 // An octet or a prefix length, 0 to 255, from a table.
 unsigned put_octet(char* p, unsigned value);
 unsigned put_dotted(char* p, ipv4_addr value);
+
+// Writes count addresses dotted, each followed by delimiter, and returns the
+// end. An address may take 16 bytes from its start: up to 8 bytes past the
+// end are overwritten.
+using dotted_write_fn = char* (*)(char* p, const ipv4_addr* values, std::size_t count,
+                                  char delimiter);
+struct dotted_write {
+    const char* name;
+    dotted_write_fn write;
+};
+// Every such writer this CPU runs, put_dotted's loop first, the fastest last.
+std::span<const dotted_write> dotted_writes();
 // One IPv6 group's hex digits without leading zeros, written as four bytes
 // of which the first (the return) count.
 unsigned put_group(char* p, unsigned g);

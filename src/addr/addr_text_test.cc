@@ -524,6 +524,47 @@ TEST(ScanIpv4, TheSsse3ScanExactlyWhereTheCpuHasIt) {
     vozad_test::expect_pass_where_cpu_lists(dotted_scans(), "ssse3");
 }
 
+// Each dotted writer against put_dotted: every octet length in every place
+// (the edges 0, 9, 10, 99, 100, 255), random addresses, counts that end
+// between its vector steps, and delimiters that look like text or like
+// nothing; no byte written past the end's 8 of slack.
+TEST(WriteDotted, EveryWriterWritesPutDottedsBytes) {
+    const unsigned edges[] = {0, 9, 10, 99, 100, 255, 7, 42, 199};
+    std::vector<ipv4_addr> values;
+    for (unsigned a : edges)
+        for (unsigned b : edges)
+            for (unsigned c : edges)
+                for (unsigned d : edges) values.push_back(a << 24 | b << 16 | c << 8 | d);
+    std::mt19937 engine(52);
+    for (int i = 0; i < 20000; ++i) values.push_back(static_cast<ipv4_addr>(engine()));
+    for (const dotted_write& way : dotted_writes()) {
+        SCOPED_TRACE(way.name);
+        for (const char delimiter : {'\n', '\0', '.', '9', '\xff'}) {
+            for (std::size_t from = 0, count = 0, k = 0; from < values.size(); from += count) {
+                count = std::min<std::size_t>(k++ % 14, values.size() - from);
+                std::string want;
+                for (std::size_t j = 0; j < count; ++j) {
+                    char text[ADDR_TEXT_MAX];
+                    want.append(text, put_dotted(text, values[from + j]));
+                    want += delimiter;
+                }
+                std::string buf(16 * count + 32, '#');
+                char* end = way.write(buf.data() + 8, values.data() + from, count, delimiter);
+                ASSERT_EQ(std::string(buf.data() + 8, end), want) << "from " << from;
+                ASSERT_EQ(buf.substr(0, 8), "########");
+                ASSERT_EQ(
+                    buf.find_first_not_of('#', static_cast<std::size_t>(end - buf.data()) + 8),
+                    std::string::npos);
+            }
+        }
+    }
+}
+
+// The AVX2 writer exactly where the CPU has AVX2.
+TEST(WriteDotted, TheAvx2WriterExactlyWhereTheCpuHasIt) {
+    vozad_test::expect_pass_where_cpu_lists(dotted_writes(), "avx2");
+}
+
 TEST(PutNumbers, DecimalHexAndCounts) {
     char buf[80];
     const auto text = [&](unsigned n) { return std::string(buf, n); };

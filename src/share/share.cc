@@ -64,8 +64,9 @@ struct address_writer {
     char delimiter;
     bool dotted;
     dotted_octets octets;
-    bool paired = false;           // dotted, and every address in pairs
-    std::uint32_t pairs_from = 0;  // the /16 of pairs[0]
+    bool paired = false;             // dotted, and every address in pairs
+    dotted_write_fn many = nullptr;  // dotted, where the CPU has a vector writer for a batch
+    std::uint32_t pairs_from = 0;    // the /16 of pairs[0]
 
     char* put(char* p, ipv4_addr v) const { return paired ? put_paired(p, v) : put_octets(p, v); }
 
@@ -119,6 +120,7 @@ address_writer writer_for(const walk_options& options, const run_set& include) {
     w.delimiter = options.delimiter;
     w.dotted = options.format != FMT_HEX && options.format != FMT_DEC && !options.reverse;
     w.octets = build_octets(options.delimiter);
+    if (w.dotted && dotted_writes().size() > 1) w.many = dotted_writes().back().write;
     if (!w.dotted || include.merged == 0) return w;
     const std::uint32_t from = include.runs[0].first >> 16;
     const std::uint32_t to = include.runs[include.merged - 1].last >> 16;
@@ -197,7 +199,9 @@ void write_known(const share_request& request, int summary, walk_state& state,
             const std::size_t e = c - done < BATCH ? c : done + BATCH;
             char* p = out_reserve(out);
             // The choice made once a batch, not once an address.
-            if (put.paired)
+            if (put.many != nullptr)
+                p = put.many(p, found + done, e - done, put.delimiter);
+            else if (put.paired)
                 for (std::size_t t = done; t < e; ++t) p = put.put_paired(p, found[t]);
             else
                 for (std::size_t t = done; t < e; ++t) p = put.put_octets(p, found[t]);
