@@ -192,11 +192,13 @@ void batch_through(permutation_pass_fn pass, const permutation& p, std::uint64_t
         const bool past = pass(p, in, c, done_in);
         for (std::size_t j = 0; j < c; ++j) out[done + j] = done_in[j];
         if (past) {
-            // Few walk on (under half of a pass's at most): a branch each.
+            // Every lane written at the end, kept only where it walks on: a
+            // branch a lane would miss on the few that do. Room for a
+            // whole pass is left below WALKERS.
             for (std::size_t j = 0; j < c; ++j) {
-                if (done_in[j] < p.n) continue;
                 walk_to[walking] = done + j;
-                walk_from[walking++] = done_in[j];
+                walk_from[walking] = done_in[j];
+                walking += done_in[j] >= p.n;
             }
             if (walking > WALKERS - LANES) walk_on();
         }

@@ -1,8 +1,14 @@
 #include "order/position_list.h"
 
 #include <bit>
+#include <cstddef>
 #include <cstdlib>
+#include <iterator>
 #include <type_traits>
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#endif
 
 #include "platform/system.h"
 #include "set/stretches.h"
@@ -243,6 +249,7 @@ bool build_buckets(position_list& l, unsigned bits) {
     const std::size_t count = std::size_t{1} << bits;
     l.buckets = static_cast<bucket*>(system_alloc_table(count * sizeof(bucket)));
     if (l.buckets == nullptr) return false;
+    l.bucket_bytes = count * sizeof(bucket);
     l.bucket_shift = width - bits;
     const std::uint64_t size = std::uint64_t{1} << l.bucket_shift;
     const auto step = static_cast<std::uint32_t>(l.step);
@@ -322,48 +329,129 @@ bool build_position_list(position_list& l, const run_set& include, const run_set
 
 namespace {
 
+// The address at position p from its bucket b of the table.
+inline ipv4_addr bucket_address(const position_list& l, std::uint64_t p, std::uint32_t b) {
+    const position_list::bucket& e = l.buckets[b];
+    const auto q = static_cast<std::uint32_t>(p);
+    if (e.from[0] == position_list::MULTI) [[unlikely]]
+        return unmasked_address(l, run_from(l, e.add[0], p), p);
+    // The runs that start in the bucket at or before q: an index, not a
+    // branch, which random positions would mispredict.
+    const std::uint32_t in = q & ((std::uint32_t{1} << l.bucket_shift) - 1);
+    return q * static_cast<std::uint32_t>(l.step) + e.add[(in >= e.from[0]) + (in >= e.from[1])];
+}
+
+// Buckets asked for this many positions ahead of their lookup, in a table
+// past this size (a smaller one is read as fast without: L2's here).
+constexpr std::size_t BUCKETS_AHEAD = 16;
+constexpr std::size_t BUCKETS_IN_CACHE = 256 * 1024;
+
 // The batch lookup through the bucket table: one read a position, asked
 // for a few positions ahead.
 void look_up_buckets(const position_list& l, const std::uint64_t* at, std::size_t n,
                      ipv4_addr* out) {
     const unsigned shift = l.bucket_shift;
-    const std::uint32_t inside = (std::uint32_t{1} << shift) - 1;
-    const auto step = static_cast<std::uint32_t>(l.step);
-    const auto resolve = [&](std::uint64_t p, std::uint32_t b) -> ipv4_addr {
-        const position_list::bucket& e = l.buckets[b];
-        const auto q = static_cast<std::uint32_t>(p);
-        if (e.from[0] == position_list::MULTI) [[unlikely]]
-            return unmasked_address(l, run_from(l, e.add[0], p), p);
-        // The runs that start in the bucket at or before q: an index, not a
-        // branch, which random positions would mispredict.
-        const std::uint32_t in = q & inside;
-        return q * step + e.add[(in >= e.from[0]) + (in >= e.from[1])];
-    };
-    constexpr std::size_t MOST = 256, AHEAD = 16;
+    const bool ask = l.bucket_bytes > BUCKETS_IN_CACHE;
+    constexpr std::size_t MOST = 256;
     std::uint32_t bucket[MOST];
     for (std::size_t done = 0; done < n; done += MOST) {
         const std::size_t c = n - done < MOST ? n - done : MOST;
         const std::uint64_t* p = at + done;
         for (std::size_t t = 0; t < c; ++t) bucket[t] = static_cast<std::uint32_t>(p[t] >> shift);
-        const std::size_t ahead = c < AHEAD ? c : AHEAD;
-        for (std::size_t t = 0; t < ahead; ++t) __builtin_prefetch(&l.buckets[bucket[t]]);
         std::size_t t = 0;
-        for (; t + AHEAD < c; ++t) {
-            __builtin_prefetch(&l.buckets[bucket[t + AHEAD]]);
-            out[done + t] = resolve(p[t], bucket[t]);
+        if (ask) {
+            const std::size_t ahead = c < BUCKETS_AHEAD ? c : BUCKETS_AHEAD;
+            for (; t < ahead; ++t) __builtin_prefetch(&l.buckets[bucket[t]]);
+            for (t = 0; t + BUCKETS_AHEAD < c; ++t) {
+                __builtin_prefetch(&l.buckets[bucket[t + BUCKETS_AHEAD]]);
+                out[done + t] = bucket_address(l, p[t], bucket[t]);
+            }
         }
-        for (; t < c; ++t) out[done + t] = resolve(p[t], bucket[t]);
+        for (; t < c; ++t) out[done + t] = bucket_address(l, p[t], bucket[t]);
     }
 }
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// Eight positions at a time: each bucket's starts and then its addition
+// gathered, the few MULTI buckets' positions redone one by one.
+__attribute__((target("avx2"))) void look_up_buckets_avx2(const position_list& l,
+                                                          const std::uint64_t* at, std::size_t n,
+                                                          ipv4_addr* out) {
+    static_assert(
+        sizeof(position_list::bucket) == 16 && offsetof(position_list::bucket, from) == 12,
+        "a bucket's starts in its last four bytes");
+    const unsigned shift = l.bucket_shift;
+    const bool ask = l.bucket_bytes > BUCKETS_IN_CACHE;
+    const __m128i by = _mm_cvtsi32_si128(static_cast<int>(shift));
+    const __m256i inside = _mm256_set1_epi32(static_cast<int>((std::uint32_t{1} << shift) - 1));
+    const __m256i step = _mm256_set1_epi32(static_cast<int>(l.step));
+    const __m256i low = _mm256_set1_epi32(0xffff);
+    const __m256i in_order = _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7);
+    // Offsets in bytes fit 32 bits: the table is at most BUCKETS_MOST.
+    const auto* table = reinterpret_cast<const int*>(l.buckets);
+    const auto* starts = reinterpret_cast<const int*>(&l.buckets[0].from[0]);
+    std::size_t t = 0;
+    for (; t + 8 <= n; t += 8) {
+        if (ask && t + BUCKETS_AHEAD + 8 <= n)
+            for (std::size_t k = t + BUCKETS_AHEAD; k < t + BUCKETS_AHEAD + 8; ++k)
+                __builtin_prefetch(&l.buckets[at[k] >> shift]);
+        // Positions fit 32 bits: n <= 2^32.
+        const __m256 a = _mm256_loadu_ps(reinterpret_cast<const float*>(at + t));
+        const __m256 b = _mm256_loadu_ps(reinterpret_cast<const float*>(at + t + 4));
+        const __m256i q = _mm256_permutevar8x32_epi32(
+            _mm256_castps_si256(_mm256_shuffle_ps(a, b, 0x88)), in_order);
+        const __m256i offset = _mm256_slli_epi32(_mm256_srl_epi32(q, by), 4);
+        const __m256i from = _mm256_i32gather_epi32(starts, offset, 1);
+        const __m256i from0 = _mm256_and_si256(from, low);
+        const __m256i from1 = _mm256_srli_epi32(from, 16);
+        const __m256i in = _mm256_and_si256(q, inside);
+        // 2 less one for each start past in: the additions' index.
+        const __m256i which = _mm256_add_epi32(
+            _mm256_set1_epi32(2),
+            _mm256_add_epi32(_mm256_cmpgt_epi32(from0, in), _mm256_cmpgt_epi32(from1, in)));
+        const __m256i add =
+            _mm256_i32gather_epi32(table, _mm256_add_epi32(offset, _mm256_slli_epi32(which, 2)), 1);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + t),
+                            _mm256_add_epi32(_mm256_mullo_epi32(q, step), add));
+        int multi = _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(from0, low)));
+        while (multi != 0) [[unlikely]] {
+                const auto k =
+                    static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(multi)));
+                out[t + k] =
+                    bucket_address(l, at[t + k], static_cast<std::uint32_t>(at[t + k] >> shift));
+                multi &= multi - 1;
+            }
+    }
+    look_up_buckets(l, at + t, n - t, out + t);
+}
+
+constexpr bucket_lookup EVERY_LOOKUP[] = {{"generic", look_up_buckets},
+                                          {"avx2", look_up_buckets_avx2}};
+
+bool cpu_has_avx2() {
+    __builtin_cpu_init();  // so the answer is right even before constructors ran
+    return __builtin_cpu_supports("avx2");
+}
+#else
+constexpr bucket_lookup EVERY_LOOKUP[] = {{"generic", look_up_buckets}};
+
+bool cpu_has_avx2() {
+    return false;
+}
+#endif
+
+// What addresses_at takes: the widest lookup, chosen once.
+bucket_lookup_fn chosen_lookup = nullptr;
+
 }  // namespace
 
+std::span<const bucket_lookup> bucket_lookups() {
+    return {EVERY_LOOKUP, cpu_has_avx2() ? std::size(EVERY_LOOKUP) : 1};
+}
+
 ipv4_addr address_at(const position_list& l, std::uint64_t p) {
-    if (l.buckets != nullptr) {
-        ipv4_addr v = 0;
-        look_up_buckets(l, &p, 1, &v);
-        return v;
-    }
+    if (l.buckets != nullptr)
+        return bucket_address(l, p, static_cast<std::uint32_t>(p >> l.bucket_shift));
     if (l.plain) return plain_address(l, p, l.index[p >> l.shift]);
     const std::size_t i = run_of(l, p);
     if (l.masked) return select(l, l.starts[i].base + (p - l.starts[i].before));
@@ -409,7 +497,8 @@ void addresses_at(const position_list& l, const std::uint64_t* at, std::size_t n
         return;
     }
     if (l.buckets != nullptr) {
-        look_up_buckets(l, at, n, out);
+        if (chosen_lookup == nullptr) chosen_lookup = bucket_lookups().back().look_up;
+        chosen_lookup(l, at, n, out);
         return;
     }
     // The run holding p from the index's i for it on: most scans take one
@@ -436,6 +525,7 @@ void free_position_list(position_list& l) {
     system_free_table(l.block_before);
     system_free_table(l.buckets);
     l.buckets = nullptr;
+    l.bucket_bytes = 0;
     l.starts = nullptr;
     l.index = nullptr;
     l.index_bytes = 0;

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "addr/addr_text.h"
 #include "exclude/exclusion.h"
@@ -62,6 +63,7 @@ struct position_list {
     static constexpr std::uint16_t NONE = 0x8000;   // past every position in a bucket
     static constexpr std::uint16_t MULTI = 0xffff;  // in from[0]
     bucket* buckets = nullptr;
+    std::size_t bucket_bytes = 0;
     unsigned bucket_shift = 0;
     bool masked = false;  // -e leaves octets out
     // With masked: below[g][v], allowed values of octet g less than v;
@@ -96,6 +98,17 @@ ipv4_addr address_at(const position_list& list, std::uint64_t p);
 // it is read, so that the misses of a batch of random positions overlap.
 void addresses_at(const position_list& list, const std::uint64_t* at, std::size_t n,
                   ipv4_addr* out);
+
+// The batch lookups through a bucket table (list.buckets set), a generic
+// one first, then any the CPU runs faster: each the same as address_at one
+// by one; addresses_at takes the last.
+using bucket_lookup_fn = void (*)(const position_list& list, const std::uint64_t* at, std::size_t n,
+                                  ipv4_addr* out);
+struct bucket_lookup {
+    const char* name;
+    bucket_lookup_fn look_up;
+};
+std::span<const bucket_lookup> bucket_lookups();
 
 void free_position_list(position_list& list);
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "cpu_passes.h"
 #include "set_model.h"
 
 namespace vozad {
@@ -158,8 +159,23 @@ TEST(PositionList, TheBucketTableNamesEachPositionsAddress) {
                 at.push_back(p);
         }
         std::shuffle(at.begin(), at.end(), rng);
+        // Each lookup the CPU runs, all at once and in batches of 1 to 19
+        // (the vector ones' tails), and addresses_at's choice among them.
+        std::vector<std::vector<ipv4_addr>> founds;
+        for (const bucket_lookup& lookup : bucket_lookups()) {
+            std::vector<ipv4_addr> all(at.size()), pieces(at.size());
+            lookup.look_up(positions, at.data(), at.size(), all.data());
+            for (std::size_t done = 0, n = 1; done < at.size(); done += n, n = n % 19 + 1) {
+                n = std::min(n, at.size() - done);
+                lookup.look_up(positions, at.data() + done, n, pieces.data() + done);
+            }
+            ASSERT_EQ(all, pieces) << c.what << ", " << lookup.name;
+            founds.push_back(all);
+        }
         std::vector<ipv4_addr> found(at.size());
         addresses_at(positions, at.data(), at.size(), found.data());
+        for (std::size_t w = 0; w < founds.size(); ++w)
+            ASSERT_EQ(founds[w], found) << c.what << ", " << bucket_lookups()[w].name;
         // Before gone[k], gone[k] - k addresses are left: position p is
         // past as many of gone as have no more left before them than p.
         std::vector<std::uint64_t> left_before(gone.size());
@@ -178,6 +194,10 @@ TEST(PositionList, TheBucketTableNamesEachPositionsAddress) {
         }
         free_position_list(positions);
     }
+}
+
+TEST(PositionList, TheAvx2BucketLookupExactlyWhereTheCpuHasIt) {
+    vozad_test::expect_pass_where_cpu_lists(bucket_lookups(), "avx2");
 }
 
 // The same for IPv6, near the top of the space.
