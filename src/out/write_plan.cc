@@ -10,6 +10,7 @@ write_plan plan_writes(const write_facts& facts) {
     switch (facts.kind) {  // no default: a new kind without its size does not compile
         case WRITE_FILE:
         case WRITE_BLOCK_DEVICE:
+        case WRITE_CHAR_DEVICE:
             plan.write_size = OUT_MAX_WRITE;
             break;
         case WRITE_PIPE:

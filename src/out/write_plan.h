@@ -23,7 +23,8 @@ struct write_plan {
     std::uint64_t offset = 0;                  // o: where the next written byte lands
 };
 
-// The plan for those facts, asking nothing. A file or block device gets
+// The plan for those facts, asking nothing. A file or a block or character
+// device (a terminal, /dev/null: each takes a write whole) gets
 // OUT_MAX_WRITE; a pipe whose capacity is known pipe_write_size of it;
 // anything else OUT_OTHER_WRITE; and never less than one page (64 KiB
 // pages: every write is at least a page). The page is the reported one when

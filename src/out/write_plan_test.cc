@@ -94,7 +94,8 @@ TEST(PlanWrites, FromTheFactsAlone) {
         {"pipe of unknown size", {WRITE_PIPE, 4096, 0, 0, 0, false}, 32768, 4096, 0},
         {"socket", {WRITE_OTHER, 4096, 0, 0, 0, false}, 32768, 4096, 0},
         {"socket, 64 KiB pages", {WRITE_OTHER, 65536, 0, 0, 0, false}, 65536, 65536, 0},
-        {"terminal at 12", {WRITE_OTHER, 4096, 0, 12, 0, false}, 32768, 4096, 12},
+        {"terminal at 12", {WRITE_CHAR_DEVICE, 4096, 0, 12, 0, false}, 262144, 4096, 12},
+        {"/dev/null, 64 KiB pages", {WRITE_CHAR_DEVICE, 65536, 0, 0, 0, false}, 262144, 65536, 0},
         {"no page size", {WRITE_FILE, -1, 0, 0, 0, false}, 262144, 4096, 0},
         {"odd page size", {WRITE_PIPE, 6000, 65536, 0, 0, false}, 32768, 4096, 0},
         {"page past the largest write", {WRITE_OTHER, 1048576, 0, 0, 0, false}, 32768, 4096, 0},
@@ -223,7 +224,7 @@ TEST(GatherWriteFacts, SeesWhatTheDescriptorIs) {
             {"small pipe", small_pipe[1], WRITE_PIPE, asked_capacity(small), 0, 0, false},
             {"1 MiB pipe", large_pipe[1], WRITE_PIPE, asked_capacity(large), 0, 0, false},
             {"socket", sockets[0], WRITE_OTHER, 0, 0, 0, false},
-            {"/dev/null", null, WRITE_OTHER, 0, 0, 0, false},
+            {"/dev/null", null, WRITE_CHAR_DEVICE, 0, 0, 0, false},
             {"closed", closed, WRITE_OTHER, 0, 0, 0, false},
         },
         page);

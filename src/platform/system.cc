@@ -29,6 +29,8 @@ write_facts gather_write_facts(int fd) {
             facts.size = static_cast<std::uint64_t>(st.st_size);
         } else if (S_ISBLK(st.st_mode)) {
             facts.kind = WRITE_BLOCK_DEVICE;
+        } else if (S_ISCHR(st.st_mode)) {
+            facts.kind = WRITE_CHAR_DEVICE;
         } else if (S_ISFIFO(st.st_mode)) {
             facts.kind = WRITE_PIPE;
         }

@@ -10,7 +10,7 @@
 namespace vozad {
 
 // What standard output is, as far as the write plan cares.
-enum write_kind { WRITE_FILE, WRITE_BLOCK_DEVICE, WRITE_PIPE, WRITE_OTHER };
+enum write_kind { WRITE_FILE, WRITE_BLOCK_DEVICE, WRITE_CHAR_DEVICE, WRITE_PIPE, WRITE_OTHER };
 
 // What the system says of a descriptor.
 struct write_facts {
