@@ -158,8 +158,9 @@ namespace {
 // together, since a pass of 64 lanes costs the same for one walker.
 constexpr std::size_t WALKERS = 4 * LANES;
 
+template <typename Position>
 void batch_through(permutation_pass_fn pass, const permutation& p, std::uint64_t first,
-                   std::uint64_t stride, std::size_t count, std::uint64_t* out) {
+                   std::uint64_t stride, std::size_t count, Position* out) {
     std::uint32_t in[LANES], done_in[LANES];
     std::uint32_t walk_from[WALKERS];  // each walker's value, read only below walking
     std::size_t walk_to[WALKERS];      // where each walker belongs in out
@@ -219,6 +220,12 @@ void permute_batch_with(const permutation_pass& pass, const permutation& p, std:
 
 void permute_batch(const permutation& p, std::uint64_t first, std::uint64_t stride,
                    std::size_t count, std::uint64_t* out) {
+    if (chosen_pass == nullptr) chosen_pass = permutation_passes().back().pass;
+    batch_through(chosen_pass, p, first, stride, count, out);
+}
+
+void permute_batch(const permutation& p, std::uint64_t first, std::uint64_t stride,
+                   std::size_t count, std::uint32_t* out) {
     if (chosen_pass == nullptr) chosen_pass = permutation_passes().back().pass;
     batch_through(chosen_pass, p, first, stride, count, out);
 }

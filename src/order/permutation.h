@@ -36,6 +36,9 @@ std::uint64_t permute(const permutation& p, std::uint64_t i);
 // j * stride). The batch lets the rounds of many positions overlap.
 void permute_batch(const permutation& p, std::uint64_t first, std::uint64_t stride,
                    std::size_t count, std::uint64_t* out);
+// The same in 32 bits, which every position below n <= 2^32 fits.
+void permute_batch(const permutation& p, std::uint64_t first, std::uint64_t stride,
+                   std::size_t count, std::uint32_t* out);
 
 // A pass of the batch: one pass of the network over up to 64 positions at
 // once, in[j] to out[j] (in holds 64, those past count ignored); true when

@@ -27,7 +27,9 @@ TEST(Permutation, IsAPermutationOfEverySize) {
             const auto size = static_cast<std::size_t>(n);  // at most 2^20 + 1
             std::vector<bool> seen(size);
             std::vector<std::uint64_t> batch(size);
+            std::vector<std::uint32_t> narrow(size);
             permute_batch(p, 0, 1, size, batch.data());
+            permute_batch(p, 0, 1, size, narrow.data());
             for (std::uint64_t i = 0; i < n; ++i) {
                 const std::uint64_t x = permute(p, i);
                 ASSERT_LT(x, n) << "n " << n << " seed " << seed;
@@ -35,6 +37,7 @@ TEST(Permutation, IsAPermutationOfEverySize) {
                 ASSERT_FALSE(seen[at]) << "n " << n << " seed " << seed << " repeats " << x;
                 seen[at] = true;
                 ASSERT_EQ(batch[static_cast<std::size_t>(i)], x);
+                ASSERT_EQ(narrow[static_cast<std::size_t>(i)], x);
             }
         }
     }
@@ -43,9 +46,13 @@ TEST(Permutation, IsAPermutationOfEverySize) {
 TEST(Permutation, BatchesWithAStrideAgree) {
     const permutation p = make_permutation(1000003, 42);
     std::uint64_t out[64];
+    std::uint32_t narrow[64];
     permute_batch(p, 17, 1001, 64, out);
-    for (int j = 0; j < 64; ++j)
+    permute_batch(p, 17, 1001, 64, narrow);
+    for (int j = 0; j < 64; ++j) {
         EXPECT_EQ(out[j], permute(p, 17 + 1001 * static_cast<unsigned>(j)));
+        EXPECT_EQ(narrow[j], out[j]);
+    }
 }
 
 TEST(Permutation, SeedsGiveOtherOrders) {

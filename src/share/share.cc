@@ -181,18 +181,29 @@ void write_known(const share_request& request, int summary, walk_state& state,
     const std::uint64_t base = list.first;
     // Positions a lookup batch at a time, written a reservation at a time.
     std::uint64_t at[LOOKUPS];
+    std::uint32_t near[LOOKUPS];  // the same in 32 bits, for one run
     ipv4_addr found[LOOKUPS];
     for (std::uint64_t j = 0; j < m; j += LOOKUPS) {
         const std::size_t c = m - j < LOOKUPS ? static_cast<std::size_t>(m - j) : LOOKUPS;
-        if (request.shuffle) {
-            permute_batch(order, first + j * stride, stride, c, at);
+        if (one_run) {  // a block or one range: the address is arithmetic, in 32 bits
+            if (request.shuffle) {
+                permute_batch(order, first + j * stride, stride, c, near);
+            } else {
+                for (std::size_t t = 0; t < c; ++t)
+                    near[t] = static_cast<std::uint32_t>(first + (j + t) * stride);
+            }
+            const auto from = static_cast<std::uint32_t>(base);
+            const auto step = static_cast<std::uint32_t>(list.step);
+            if (step == 1)  // no multiply: SSE2 has none of 32 bits
+                for (std::size_t t = 0; t < c; ++t) found[t] = from + near[t];
+            else
+                for (std::size_t t = 0; t < c; ++t) found[t] = from + near[t] * step;
         } else {
-            for (std::size_t t = 0; t < c; ++t) at[t] = first + (j + t) * stride;
-        }
-        if (one_run) {  // a block or one range: the address is arithmetic
-            for (std::size_t t = 0; t < c; ++t)
-                found[t] = static_cast<ipv4_addr>(base + at[t] * list.step);
-        } else {
+            if (request.shuffle) {
+                permute_batch(order, first + j * stride, stride, c, at);
+            } else {
+                for (std::size_t t = 0; t < c; ++t) at[t] = first + (j + t) * stride;
+            }
             addresses_at(list, at, c, found);
         }
         for (std::size_t done = 0; done < c; done += BATCH) {
