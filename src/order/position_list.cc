@@ -348,7 +348,7 @@ constexpr std::size_t BUCKETS_IN_CACHE = 256 * 1024;
 
 // The batch lookup through the bucket table: one read a position, asked
 // for a few positions ahead.
-void look_up_buckets(const position_list& l, const std::uint64_t* at, std::size_t n,
+void look_up_buckets(const position_list& l, const std::uint32_t* at, std::size_t n,
                      ipv4_addr* out) {
     const unsigned shift = l.bucket_shift;
     const bool ask = l.bucket_bytes > BUCKETS_IN_CACHE;
@@ -356,8 +356,8 @@ void look_up_buckets(const position_list& l, const std::uint64_t* at, std::size_
     std::uint32_t bucket[MOST];
     for (std::size_t done = 0; done < n; done += MOST) {
         const std::size_t c = n - done < MOST ? n - done : MOST;
-        const std::uint64_t* p = at + done;
-        for (std::size_t t = 0; t < c; ++t) bucket[t] = static_cast<std::uint32_t>(p[t] >> shift);
+        const std::uint32_t* p = at + done;
+        for (std::size_t t = 0; t < c; ++t) bucket[t] = p[t] >> shift;
         std::size_t t = 0;
         if (ask) {
             const std::size_t ahead = c < BUCKETS_AHEAD ? c : BUCKETS_AHEAD;
@@ -375,7 +375,7 @@ void look_up_buckets(const position_list& l, const std::uint64_t* at, std::size_
 // Eight positions at a time: each bucket's starts and then its addition
 // gathered, the few MULTI buckets' positions redone one by one.
 __attribute__((target("avx2"))) void look_up_buckets_avx2(const position_list& l,
-                                                          const std::uint64_t* at, std::size_t n,
+                                                          const std::uint32_t* at, std::size_t n,
                                                           ipv4_addr* out) {
     static_assert(
         sizeof(position_list::bucket) == 16 && offsetof(position_list::bucket, from) == 12,
@@ -386,7 +386,6 @@ __attribute__((target("avx2"))) void look_up_buckets_avx2(const position_list& l
     const __m256i inside = _mm256_set1_epi32(static_cast<int>((std::uint32_t{1} << shift) - 1));
     const __m256i step = _mm256_set1_epi32(static_cast<int>(l.step));
     const __m256i low = _mm256_set1_epi32(0xffff);
-    const __m256i in_order = _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7);
     // Offsets in bytes fit 32 bits: the table is at most BUCKETS_MOST.
     const auto* table = reinterpret_cast<const int*>(l.buckets);
     const auto* starts = reinterpret_cast<const int*>(&l.buckets[0].from[0]);
@@ -395,11 +394,7 @@ __attribute__((target("avx2"))) void look_up_buckets_avx2(const position_list& l
         if (ask && t + BUCKETS_AHEAD + 8 <= n)
             for (std::size_t k = t + BUCKETS_AHEAD; k < t + BUCKETS_AHEAD + 8; ++k)
                 __builtin_prefetch(&l.buckets[at[k] >> shift]);
-        // Positions fit 32 bits: n <= 2^32.
-        const __m256 a = _mm256_loadu_ps(reinterpret_cast<const float*>(at + t));
-        const __m256 b = _mm256_loadu_ps(reinterpret_cast<const float*>(at + t + 4));
-        const __m256i q = _mm256_permutevar8x32_epi32(
-            _mm256_castps_si256(_mm256_shuffle_ps(a, b, 0x88)), in_order);
+        const __m256i q = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + t));
         const __m256i offset = _mm256_slli_epi32(_mm256_srl_epi32(q, by), 4);
         const __m256i from = _mm256_i32gather_epi32(starts, offset, 1);
         const __m256i from0 = _mm256_and_si256(from, low);
@@ -489,7 +484,7 @@ void look_up_batch(const List& l, const Position* at, std::size_t n, Address* ou
 
 }  // namespace
 
-void addresses_at(const position_list& l, const std::uint64_t* at, std::size_t n, ipv4_addr* out) {
+void addresses_at(const position_list& l, const std::uint32_t* at, std::size_t n, ipv4_addr* out) {
     const auto bucket = [&](std::uint64_t p) { return p >> l.shift; };
     if (l.plain) {
         look_up_batch(l, at, n, out, bucket,

@@ -93,16 +93,17 @@ bool leaves_out(const run_set& include, const run_set& omit, const exclude_table
 // The address at position p (p < list.n), in constant expected time.
 ipv4_addr address_at(const position_list& list, std::uint64_t p);
 
-// The addresses at positions at[0, n) (each below list.n), into out: the
-// same as address_at one by one, with each lookup's memory asked for before
-// it is read, so that the misses of a batch of random positions overlap.
-void addresses_at(const position_list& list, const std::uint64_t* at, std::size_t n,
+// The addresses at positions at[0, n) (each below list.n, so 32 bits), into
+// out: the same as address_at one by one, with each lookup's memory asked
+// for before it is read, so that the misses of a batch of random positions
+// overlap.
+void addresses_at(const position_list& list, const std::uint32_t* at, std::size_t n,
                   ipv4_addr* out);
 
 // The batch lookups through a bucket table (list.buckets set), a generic
 // one first, then any the CPU runs faster: each the same as address_at one
 // by one; addresses_at takes the last.
-using bucket_lookup_fn = void (*)(const position_list& list, const std::uint64_t* at, std::size_t n,
+using bucket_lookup_fn = void (*)(const position_list& list, const std::uint32_t* at, std::size_t n,
                                   ipv4_addr* out);
 struct bucket_lookup {
     const char* name;

@@ -16,7 +16,7 @@ namespace {
 // Every position of list one by one, then the positions at looked up in
 // batches of 1 to most (all at once for most 0), name what list has there.
 void expect_lookups(const position_list& positions, const std::vector<ipv4_addr>& list,
-                    const std::vector<std::uint64_t>& at, std::mt19937& rng, std::size_t most,
+                    const std::vector<std::uint32_t>& at, std::mt19937& rng, std::size_t most,
                     const std::string& what) {
     for (std::size_t p = 0; p < list.size(); ++p)
         ASSERT_EQ(address_at(positions, p), list[p]) << what << " position " << p;
@@ -49,8 +49,8 @@ TEST(PositionList, AddressAtIsTheWalksPosition) {
             build_position_list(positions, include, omit, c.options.step, c.options.exclude));
         ASSERT_EQ(positions.n, list.size()) << describe(c);
         // The batch lookup, over positions in any order and batches of any size.
-        std::vector<std::uint64_t> at(list.size());
-        for (std::size_t p = 0; p < at.size(); ++p) at[p] = p;
+        std::vector<std::uint32_t> at(list.size());
+        for (std::size_t p = 0; p < at.size(); ++p) at[p] = static_cast<std::uint32_t>(p);
         std::shuffle(at.begin(), at.end(), rng);
         expect_lookups(positions, list, at, rng, 150, describe(c));
         if (HasFatalFailure()) return;
@@ -79,9 +79,9 @@ TEST(PositionList, ManyRunsAreLookedUpInPlace) {
     ASSERT_TRUE(build_position_list(positions, include, omit, 1, nullptr));
     ASSERT_TRUE(positions.plain) << "a list this long is looked up in place";
     ASSERT_EQ(positions.n, list.size());
-    std::vector<std::uint64_t> at(200000);
-    for (std::uint64_t& p : at) p = rng() % list.size();
-    at.push_back(list.size() - 1);
+    std::vector<std::uint32_t> at(200000);
+    for (std::uint32_t& p : at) p = static_cast<std::uint32_t>(rng() % list.size());
+    at.push_back(static_cast<std::uint32_t>(list.size() - 1));
     expect_lookups(positions, list, at, rng, 0, "");
     if (HasFatalFailure()) return;
     free_position_list(positions);
@@ -138,7 +138,7 @@ TEST(PositionList, TheBucketTableNamesEachPositionsAddress) {
         ASSERT_TRUE(build_position_list(positions, include, omit, c.step, nullptr));
         ASSERT_NE(positions.buckets, nullptr) << c.what;
         std::vector<ipv4_addr> list;
-        std::vector<std::uint64_t> at;
+        std::vector<std::uint32_t> at;       // positions below 2^32
         const bool whole = !c.omit.empty();  // the one case with excludes
         if (!whole) {
             for (const addr_run& r : c.include)
@@ -147,16 +147,18 @@ TEST(PositionList, TheBucketTableNamesEachPositionsAddress) {
             std::sort(list.begin(), list.end());  // runs that touch merge
             list.erase(std::unique(list.begin(), list.end()), list.end());
             ASSERT_EQ(positions.n, list.size()) << c.what;
-            for (std::uint64_t p = 0; p < list.size(); ++p) at.push_back(p);
+            for (std::uint32_t p = 0; p < list.size(); ++p) at.push_back(p);
         } else {
             ASSERT_EQ(positions.n, (std::uint64_t{1} << 32) - gone.size());
-            for (int t = 0; t < 200000; ++t) at.push_back(rng() % positions.n);
-            for (std::uint64_t p = 0; p < 20; ++p) at.push_back(positions.n - 1 - p);
+            for (int t = 0; t < 200000; ++t)
+                at.push_back(static_cast<std::uint32_t>(rng() % positions.n));
+            for (std::uint64_t p = 0; p < 20; ++p)
+                at.push_back(static_cast<std::uint32_t>(positions.n - 1 - p));
             // Around the six that share a bucket.
             const auto below = static_cast<std::uint64_t>(
                 std::lower_bound(gone.begin(), gone.end(), 0x80000000u) - gone.begin());
             for (std::uint64_t p = 0x80000000u - below - 20; p < 0x80000000u - below + 20; ++p)
-                at.push_back(p);
+                at.push_back(static_cast<std::uint32_t>(p));
         }
         std::shuffle(at.begin(), at.end(), rng);
         // Each lookup the CPU runs, all at once and in batches of 1 to 19

@@ -180,30 +180,25 @@ void write_known(const share_request& request, int summary, walk_state& state,
     const bool one_run = list.count == 1 && !list.masked;
     const std::uint64_t base = list.first;
     // Positions a lookup batch at a time, written a reservation at a time.
-    std::uint64_t at[LOOKUPS];
-    std::uint32_t near[LOOKUPS];  // the same in 32 bits, for one run
+    // In 32 bits, as every position below n <= 2^32 is.
+    std::uint32_t at[LOOKUPS];
     ipv4_addr found[LOOKUPS];
     for (std::uint64_t j = 0; j < m; j += LOOKUPS) {
         const std::size_t c = m - j < LOOKUPS ? static_cast<std::size_t>(m - j) : LOOKUPS;
+        if (request.shuffle) {
+            permute_batch(order, first + j * stride, stride, c, at);
+        } else {
+            for (std::size_t t = 0; t < c; ++t)
+                at[t] = static_cast<std::uint32_t>(first + (j + t) * stride);
+        }
         if (one_run) {  // a block or one range: the address is arithmetic, in 32 bits
-            if (request.shuffle) {
-                permute_batch(order, first + j * stride, stride, c, near);
-            } else {
-                for (std::size_t t = 0; t < c; ++t)
-                    near[t] = static_cast<std::uint32_t>(first + (j + t) * stride);
-            }
             const auto from = static_cast<std::uint32_t>(base);
             const auto step = static_cast<std::uint32_t>(list.step);
             if (step == 1)  // no multiply: SSE2 has none of 32 bits
-                for (std::size_t t = 0; t < c; ++t) found[t] = from + near[t];
+                for (std::size_t t = 0; t < c; ++t) found[t] = from + at[t];
             else
-                for (std::size_t t = 0; t < c; ++t) found[t] = from + near[t] * step;
+                for (std::size_t t = 0; t < c; ++t) found[t] = from + at[t] * step;
         } else {
-            if (request.shuffle) {
-                permute_batch(order, first + j * stride, stride, c, at);
-            } else {
-                for (std::size_t t = 0; t < c; ++t) at[t] = first + (j + t) * stride;
-            }
             addresses_at(list, at, c, found);
         }
         for (std::size_t done = 0; done < c; done += BATCH) {
@@ -349,7 +344,7 @@ bool write_shuffled(const share_request& request, address_count n, std::uint64_t
         address_count next = first;  // the wide order's next index
         std::uint64_t at[BATCH];
         address_count wide_at[BATCH];
-        std::uint64_t four[BATCH];
+        std::uint32_t four[BATCH];
         u128 six[BATCH];
         ipv4_addr found4[BATCH];
         ipv6_addr found6[BATCH];
@@ -381,7 +376,7 @@ bool write_shuffled(const share_request& request, address_count n, std::uint64_t
                 if (is_six[t])
                     six[c6++] = q.low - n4;  // below 2^128 whatever the borrow
                 else
-                    four[c4++] = q.low.lo;
+                    four[c4++] = static_cast<std::uint32_t>(q.low.lo);  // below n4 <= 2^32
             }
             addresses_at(positions, four, c4, found4);
             addresses_at(positions6, six, c6, found6);
