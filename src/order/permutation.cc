@@ -1,7 +1,12 @@
 #include "order/permutation.h"
 
+#include <bit>
 #include <cstring>
 #include <iterator>
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#endif
 
 namespace vozad {
 
@@ -117,16 +122,46 @@ template <std::size_t N>
 }
 
 constexpr std::size_t LANES = 64;
+static_assert(LANES <= 64, "a lane a bit of the pass's answer");
 
-bool encrypt_64(const permutation& p, const std::uint32_t* in, std::size_t count,
-                std::uint32_t* out) {
-    return encrypt_batch<LANES>(p, in, count, out);
+// The lanes of out[0, count) at n or past it, a bit each.
+std::uint64_t past_lanes(const std::uint32_t* out, std::size_t count, std::uint64_t n) {
+    std::uint64_t past = 0;
+    for (std::size_t j = 0; j < count; ++j) past |= std::uint64_t{out[j] >= n} << j;
+    return past;
+}
+
+std::uint64_t encrypt_64(const permutation& p, const std::uint32_t* in, std::size_t count,
+                         std::uint32_t* out) {
+    return encrypt_batch<LANES>(p, in, count, out) ? past_lanes(out, count, p.n) : 0;
 }
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-__attribute__((target("avx2"))) bool encrypt_64_avx2(const permutation& p, const std::uint32_t* in,
-                                                     std::size_t count, std::uint32_t* out) {
-    return encrypt_batch<LANES>(p, in, count, out);
+// past_lanes for a whole pass, eight lanes a compare (n < 2^32 here, or no
+// lane is past it).
+__attribute__((target("avx2"))) std::uint64_t past_lanes_avx2(const std::uint32_t* out,
+                                                              std::uint64_t n) {
+    // Unsigned x > last as signed, both with the top bit flipped.
+    const __m256i flip = _mm256_set1_epi32(static_cast<int>(0x80000000u));
+    const __m256i last = _mm256_xor_si256(
+        _mm256_set1_epi32(static_cast<int>(static_cast<std::uint32_t>(n - 1))), flip);
+    std::uint64_t past = 0;
+    for (std::size_t j = 0; j < LANES; j += 8) {
+        const __m256i x =
+            _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(out + j)), flip);
+        const auto bits = static_cast<unsigned>(
+            _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(x, last))));
+        past |= std::uint64_t{bits} << j;
+    }
+    return past;
+}
+
+__attribute__((target("avx2"))) std::uint64_t encrypt_64_avx2(const permutation& p,
+                                                              const std::uint32_t* in,
+                                                              std::size_t count,
+                                                              std::uint32_t* out) {
+    if (!encrypt_batch<LANES>(p, in, count, out)) return 0;
+    return count == LANES ? past_lanes_avx2(out, p.n) : past_lanes(out, count, p.n);
 }
 #endif
 
@@ -190,16 +225,15 @@ void batch_through(permutation_pass_fn pass, const permutation& p, std::uint64_t
         const auto from = static_cast<std::uint32_t>(first + done * stride);
         const auto step = static_cast<std::uint32_t>(stride);
         for (std::size_t j = 0; j < LANES; ++j) in[j] = from + static_cast<std::uint32_t>(j) * step;
-        const bool past = pass(p, in, c, done_in);
+        const std::uint64_t past = pass(p, in, c, done_in);
         for (std::size_t j = 0; j < c; ++j) out[done + j] = done_in[j];
-        if (past) {
-            // Every lane written at the end, kept only where it walks on: a
-            // branch a lane would miss on the few that do. Room for a
-            // whole pass is left below WALKERS.
-            for (std::size_t j = 0; j < c; ++j) {
+        if (past != 0) {
+            // Just the lanes that walk on, by their bits. Room for a whole
+            // pass is left below WALKERS.
+            for (std::uint64_t left = past; left != 0; left &= left - 1) {
+                const auto j = static_cast<std::size_t>(std::countr_zero(left));
                 walk_to[walking] = done + j;
-                walk_from[walking] = done_in[j];
-                walking += done_in[j] >= p.n;
+                walk_from[walking++] = done_in[j];
             }
             if (walking > WALKERS - LANES) walk_on();
         }

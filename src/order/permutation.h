@@ -41,10 +41,11 @@ void permute_batch(const permutation& p, std::uint64_t first, std::uint64_t stri
                    std::size_t count, std::uint32_t* out);
 
 // A pass of the batch: one pass of the network over up to 64 positions at
-// once, in[j] to out[j] (in holds 64, those past count ignored); true when
-// any landed at n or past it, to be walked on by further passes.
-using permutation_pass_fn = bool (*)(const permutation&, const std::uint32_t* in, std::size_t count,
-                                     std::uint32_t* out);
+// once, in[j] to out[j] (in holds 64, those past count ignored); returns the
+// lanes that landed at n or past it (bit j for out[j], j < count), to be
+// walked on by further passes.
+using permutation_pass_fn = std::uint64_t (*)(const permutation&, const std::uint32_t* in,
+                                              std::size_t count, std::uint32_t* out);
 
 struct permutation_pass {
     const char* name;

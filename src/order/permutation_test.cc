@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <random>
 #include <vector>
 
 #include "cpu_passes.h"
@@ -130,6 +131,29 @@ TEST(Permutation, EveryBatchPassAgreesWithTheScalarRounds) {
                 for (std::size_t j = 0; j < count; ++j)
                     ASSERT_EQ(out[j], permute(p, first + j * stride))
                         << pass.name << " n " << n << " stride " << stride << " j " << j;
+            }
+        }
+    }
+}
+
+// A pass names exactly the lanes it leaves at n or past, none past count:
+// the walkers the batch takes on, and no other.
+TEST(Permutation, EveryPassNamesTheLanesPastTheEnd) {
+    std::mt19937 rng(3);
+    for (const permutation_pass& pass : permutation_passes()) {
+        for (const std::uint64_t n : {std::uint64_t{3}, std::uint64_t{600}, std::uint64_t{65537},
+                                      (std::uint64_t{1} << 31) + 1, std::uint64_t{1} << 32}) {
+            const permutation p = make_permutation(n, 5);
+            const std::uint64_t domain = std::uint64_t{1} << (p.left_bits + p.right_bits);
+            for (const std::size_t count : {std::size_t{64}, std::size_t{63}, std::size_t{1}}) {
+                std::uint32_t in[64], out[64];
+                for (std::uint32_t& x : in) x = static_cast<std::uint32_t>(rng() % domain);
+                const std::uint64_t past = pass.pass(p, in, count, out);
+                for (std::size_t j = 0; j < 64; ++j) {
+                    const bool want = j < count && out[j] >= n;
+                    ASSERT_EQ((past >> j & 1) != 0, want)
+                        << pass.name << " n " << n << " count " << count << " lane " << j;
+                }
             }
         }
     }
