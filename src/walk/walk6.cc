@@ -1,5 +1,6 @@
 #include "walk/walk6.h"
 
+#include <bit>
 #include <cstring>
 
 #include "set/stretches.h"
@@ -289,9 +290,25 @@ next6 write_decimals(writer6& w, ipv6_addr v, ipv6_addr last, std::uint32_t step
         const bool final = left < u128_of(BATCH);
         const unsigned n = final ? static_cast<unsigned>(left.lo) + 1 : BATCH;
         char* p = out_reserve(out);
+        // A high part of four digits or more (it only grows): its first 32
+        // bytes, then its last four digits and the cell as one word, three
+        // stores where the whole copy took four; 36 digits at most, so the
+        // word starts within the first copy.
+        const bool wide = len >= 4;
         for (unsigned k = 0;;) {
-            std::memcpy(p, high, ROOM);
-            std::memcpy(p + len, cells[low], 4);
+            if (wide) {
+                std::uint32_t last4, cell;
+                std::memcpy(&last4, high + len - 4, 4);
+                std::memcpy(&cell, cells[low], 4);
+                const std::uint64_t word = std::endian::native == std::endian::little
+                                               ? last4 | std::uint64_t{cell} << 32
+                                               : std::uint64_t{last4} << 32 | cell;
+                std::memcpy(p, high, 32);
+                std::memcpy(p + len - 4, &word, 8);
+            } else {
+                std::memcpy(p, high, ROOM);
+                std::memcpy(p + len, cells[low], 4);
+            }
             p += len + 4;
             if (++k == n) break;
             low += step;
