@@ -363,6 +363,30 @@ const char* scan_ipv4(const char* p, const char* end, ipv4_addr& value) {
     return p;
 }
 
+namespace {
+
+// What the CPU runs past its family's baseline, for the vector passes below;
+// right even before constructors ran.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+bool cpu_has_ssse3() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("ssse3");
+}
+bool cpu_has_avx2() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+}
+#else
+bool cpu_has_ssse3() {
+    return false;
+}
+bool cpu_has_avx2() {
+    return false;
+}
+#endif
+
+}  // namespace
+
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 namespace {
 
@@ -439,20 +463,11 @@ __attribute__((target("ssse3"))) const char* scan_ipv4_ssse3(const char* p, cons
 
 constexpr dotted_scan EVERY_SCAN[] = {{"generic", scan_ipv4}, {"ssse3", scan_ipv4_ssse3}};
 
-bool cpu_has_ssse3() {
-    __builtin_cpu_init();  // so the answer is right even before constructors ran
-    return __builtin_cpu_supports("ssse3");
-}
-
 }  // namespace
 #else
 namespace {
 
 constexpr dotted_scan EVERY_SCAN[] = {{"generic", scan_ipv4}};
-
-bool cpu_has_ssse3() {
-    return false;
-}
 
 }  // namespace
 #endif
@@ -591,20 +606,11 @@ __attribute__((target("avx2"))) char* write_dotted_avx2(char* p, const ipv4_addr
 
 constexpr dotted_write EVERY_WRITE[] = {{"generic", write_dotted}, {"avx2", write_dotted_avx2}};
 
-bool cpu_has_avx2() {
-    __builtin_cpu_init();  // so the answer is right even before constructors ran
-    return __builtin_cpu_supports("avx2");
-}
-
 }  // namespace
 #else
 namespace {
 
 constexpr dotted_write EVERY_WRITE[] = {{"generic", write_dotted}};
-
-bool cpu_has_avx2() {
-    return false;
-}
 
 }  // namespace
 #endif
