@@ -199,8 +199,10 @@ std::uint64_t write_table(const writer6& w, std::uint64_t g, std::uint64_t g_end
 // hex) and in RFC 5952 text from block 16 on, its two digits, and in blocks
 // 1 to 15 its one. Made once per chunk from the table's lines of block 16
 // (or 1), copied once per block with the block's digits put in, at the pace
-// of a copy. Block 0, whose groups have one or two digits, and reverse names
-// go by the table.
+// of a copy. Block 0, whose groups have one or two digits, goes by the
+// table. Reverse names, too long for 256 lines in one reservation, take two
+// images of 128 (the low half of a block's groups in two, the high half in
+// one), the block's nibbles the third and fourth of each line's.
 struct block_image {
     std::size_t len = 0;
     alignas(64) char text[OUT_RESERVE_MAX];  // room for the copy's slop past len
@@ -215,6 +217,23 @@ block_images images;
 void make_images(const writer6& w) {
     images.head_of = w.head_of;
     images.made = true;
+    if (w.style.reverse) {
+        for (const bool high : {false, true}) {
+            block_image& im = high ? images.one : images.two;
+            char* t = im.text;
+            for (unsigned low = high ? 128 : 0; low < (high ? 256u : 128u); ++low) {
+                // "n0.n1.n2.n3.": the block's nibbles are n2 and n3.
+                __builtin_memcpy(t, groups.text[low], 8);
+                t[4] = w.marks.units;
+                t[6] = w.marks.tens;
+                std::memcpy(t + 8, w.head, w.head_len);
+                t[8 + w.head_len] = w.delimiter;
+                t += 8 + w.head_len + 1;
+            }
+            im.len = static_cast<std::size_t>(t - im.text);
+        }
+        return;
+    }
     for (const bool two : {true, false}) {
         block_image& im = two ? images.two : images.one;
         const unsigned block = two ? 0x10 : 0x1;
@@ -238,16 +257,26 @@ void make_images(const writer6& w) {
 std::uint64_t write_chunk(const writer6& w, std::uint64_t g, std::uint64_t g_end,
                           std::uint32_t step, out_buffer& out) {
     const bool padded = pads_groups(w.style);
+    const bool reverse = w.style.reverse;
     // The longest image's text and the copy's slop in one reservation.
-    const bool fits = 256 * (std::size_t{w.head_len} + 5) + BLEND_SLOP <= OUT_RESERVE_MAX;
+    const std::size_t longest =
+        reverse ? 128 * (8 + std::size_t{w.head_len} + 1) : 256 * (std::size_t{w.head_len} + 5);
+    const bool fits = longest + BLEND_SLOP <= OUT_RESERVE_MAX;
     std::uint64_t b = (g + 255) / 256;  // the first whole block
-    if (b == 0 && !padded) b = 1;
+    if (b == 0 && !padded && !reverse) b = 1;
     const std::uint64_t b_end = (g_end + 1) / 256;  // past the last
-    if (w.style.reverse || step != 1 || !fits || b >= b_end)
-        return write_table(w, g, g_end, step, out);
+    if (step != 1 || !fits || b >= b_end) return write_table(w, g, g_end, step, out);
     if (g < b * 256) write_table(w, g, b * 256 - 1, 1, out);
     if (!images.made || images.head_of != w.head_of) make_images(w);
     for (; b < b_end; ++b) {
+        if (reverse) {
+            for (const block_image* im : {&images.two, &images.one}) {
+                char* p = out_reserve(out);
+                w.blend(p, im->text, im->len, w.marks, HEX[b >> 4], HEX[b & 15]);
+                out_commit(out, p + im->len);
+            }
+            continue;
+        }
         const block_image& im = padded || b >= 16 ? images.two : images.one;
         char* p = out_reserve(out);
         w.blend(p, im.text, im.len, w.marks, HEX[b >> 4], HEX[b & 15]);
