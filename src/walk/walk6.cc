@@ -365,7 +365,9 @@ next6 write_decimals(writer6& w, ipv6_addr v, ipv6_addr last, std::uint32_t step
 // slot's top has a low bit set, which no /112's has.
 constexpr unsigned HEADS = 1024;
 constexpr ipv6_addr NO_TOP{0, 1};
-struct cached_head {
+// On a line of its own: the top, the length and a short head's 16 bytes are
+// read from one line, never split across two.
+struct alignas(64) cached_head {
     ipv6_addr top = NO_TOP;
     unsigned len = 0;
     char text[HEAD_ROOM];
