@@ -413,19 +413,22 @@ char* put_scattered(char* p, const ipv6_addr* v, std::size_t n) {
     constexpr std::size_t AHEAD = 8;
     for (std::size_t t = 0; t < n; ++t) {
         if (t + AHEAD < n) __builtin_prefetch(groups.text[v[t + AHEAD].lo & 0xffffu]);
-        const ipv6_addr a = v[t];
-        if (whole_put(style, a)) [[unlikely]] {
-            p = put_whole(p, a);
+        // The halves as words: the address whole lives in memory only on
+        // the rare paths, where a copy of it on the stack would delay the
+        // lookups of every address.
+        const std::uint64_t hi = v[t].hi, lo = v[t].lo;
+        if (((lo & 0xffffu) == 0 || hi == 0) && whole_put(style, v[t])) [[unlikely]] {
+            p = put_whole(p, v[t]);
             continue;
         }
-        cached_head& h = heads[(a.lo >> 16) & (HEADS - 1)];
+        cached_head& h = heads[(lo >> 16) & (HEADS - 1)];
         // The top compared by halves: as one, it would wait on a store.
         // (An empty slot's low bit is set, so that no top matches it.)
-        const std::uint64_t top_lo = a.lo & ~std::uint64_t{0xffff};
-        if (((h.top.hi ^ a.hi) | (h.top.lo ^ top_lo)) != 0) [[unlikely]]
-            refill_head(h, a);
+        const std::uint64_t top_lo = lo & ~std::uint64_t{0xffff};
+        if (((h.top.hi ^ hi) | (h.top.lo ^ top_lo)) != 0) [[unlikely]]
+            refill_head(h, v[t]);
         const unsigned head_len = h.len;
-        const char* group = groups.text[a.lo & 0xffffu];
+        const char* group = groups.text[lo & 0xffffu];
         if (REVERSE) {
             std::memcpy(p, group, 8);
             std::memcpy(p + 8, h.text, HEAD_ROOM);
