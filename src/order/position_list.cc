@@ -361,8 +361,8 @@ void look_up_buckets(const position_list& l, const std::uint32_t* at, std::size_
         std::size_t t = 0;
         if (ask) {
             const std::size_t ahead = c < BUCKETS_AHEAD ? c : BUCKETS_AHEAD;
-            for (; t < ahead; ++t) __builtin_prefetch(&l.buckets[bucket[t]]);
-            for (t = 0; t + BUCKETS_AHEAD < c; ++t) {
+            for (std::size_t k = 0; k < ahead; ++k) __builtin_prefetch(&l.buckets[bucket[k]]);
+            for (; t + BUCKETS_AHEAD < c; ++t) {
                 __builtin_prefetch(&l.buckets[bucket[t + BUCKETS_AHEAD]]);
                 out[done + t] = bucket_address(l, p[t], bucket[t]);
             }
@@ -409,13 +409,11 @@ __attribute__((target("avx2"))) void look_up_buckets_avx2(const position_list& l
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + t),
                             _mm256_add_epi32(_mm256_mullo_epi32(q, step), add));
         int multi = _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(from0, low)));
-        while (multi != 0) [[unlikely]] {
-                const auto k =
-                    static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(multi)));
-                out[t + k] =
-                    bucket_address(l, at[t + k], static_cast<std::uint32_t>(at[t + k] >> shift));
-                multi &= multi - 1;
-            }
+        // Rare: a MULTI bucket's position scans its runs.
+        for (; multi != 0; multi &= multi - 1) {
+            const auto k = static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(multi)));
+            out[t + k] = bucket_address(l, at[t + k], at[t + k] >> shift);
+        }
     }
     look_up_buckets(l, at + t, n - t, out + t);
 }

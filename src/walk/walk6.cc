@@ -380,10 +380,10 @@ struct scattered_state {
 };
 scattered_state scattered;
 
-// Whether v is a whole put in this style: only a zero last group or a zero
-// top half can be.
-inline bool whole_put(const text_style& style, ipv6_addr v) {
-    return ((v.lo & 0xffffu) == 0 || v.hi == 0) && writer6::whole(style, v);
+// Whether the address of halves hi and lo is a whole put in this style: only
+// a zero last group or a zero top half can be.
+inline bool whole_put(const text_style& style, std::uint64_t hi, std::uint64_t lo) {
+    return ((lo & 0xffffu) == 0 || hi == 0) && writer6::whole(style, ipv6_addr{hi, lo});
 }
 
 inline char* put_whole(char* p, ipv6_addr v) {
@@ -417,7 +417,7 @@ char* put_scattered(char* p, const ipv6_addr* v, std::size_t n) {
         // the rare paths, where a copy of it on the stack would delay the
         // lookups of every address.
         const std::uint64_t hi = v[t].hi, lo = v[t].lo;
-        if (((lo & 0xffffu) == 0 || hi == 0) && whole_put(style, v[t])) [[unlikely]] {
+        if (whole_put(style, hi, lo)) [[unlikely]] {
             p = put_whole(p, v[t]);
             continue;
         }
@@ -474,7 +474,8 @@ char* scattered_put6(char* p, const ipv6_addr* v, std::size_t n) {
     }
     if (!scattered.table) {
         for (std::size_t t = 0; t < n; ++t)
-            p = whole_put(scattered.w.style, v[t]) ? put_whole(p, v[t]) : scattered.w.put(p, v[t]);
+            p = whole_put(scattered.w.style, v[t].hi, v[t].lo) ? put_whole(p, v[t])
+                                                               : scattered.w.put(p, v[t]);
         return p;
     }
     return scattered.w.style.reverse ? put_scattered<true>(p, v, n) : put_scattered<false>(p, v, n);
