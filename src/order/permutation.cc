@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstring>
 #include <iterator>
+#include <type_traits>
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #include <immintrin.h>
@@ -225,15 +226,20 @@ void batch_through(permutation_pass_fn pass, const permutation& p, std::uint64_t
         const auto from = static_cast<std::uint32_t>(first + done * stride);
         const auto step = static_cast<std::uint32_t>(stride);
         for (std::size_t j = 0; j < LANES; ++j) in[j] = from + static_cast<std::uint32_t>(j) * step;
-        const std::uint64_t past = pass(p, in, c, done_in);
-        for (std::size_t j = 0; j < c; ++j) out[done + j] = done_in[j];
+        // Positions of 32 bits are written in place: a copy of each pass
+        // cost a third as much as the pass.
+        std::uint32_t* passed = done_in;
+        if constexpr (std::is_same_v<Position, std::uint32_t>) passed = out + done;
+        const std::uint64_t past = pass(p, in, c, passed);
+        if constexpr (!std::is_same_v<Position, std::uint32_t>)
+            for (std::size_t j = 0; j < c; ++j) out[done + j] = done_in[j];
         if (past != 0) {
             // Just the lanes that walk on, by their bits. Room for a whole
             // pass is left below WALKERS.
             for (std::uint64_t left = past; left != 0; left &= left - 1) {
                 const auto j = static_cast<std::size_t>(std::countr_zero(left));
                 walk_to[walking] = done + j;
-                walk_from[walking++] = done_in[j];
+                walk_from[walking++] = passed[j];
             }
             if (walking > WALKERS - LANES) walk_on();
         }
