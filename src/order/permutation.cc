@@ -80,7 +80,8 @@ namespace {
 // count compute garbage that is never used).
 template <std::size_t N>
 [[gnu::always_inline]] inline bool encrypt_batch(const permutation& p, const std::uint32_t* in,
-                                                 std::size_t count, std::uint32_t* out) {
+                                                 std::size_t count, std::uint32_t* out,
+                                                 std::uint32_t base) {
     static_assert(N >= 1, "a batch");
     const unsigned rb = p.right_bits, lb = p.left_bits;
     const std::uint32_t rmask = mask(rb), lmask = mask(lb);
@@ -110,12 +111,12 @@ template <std::size_t N>
     std::uint32_t largest = 0;
     if (count == N) {
         for (std::size_t j = 0; j < N; ++j) {
-            out[j] = joined[j];
+            out[j] = joined[j] + base;
             largest = joined[j] > largest ? joined[j] : largest;
         }
     } else {
         for (std::size_t j = 0; j < count; ++j) {
-            out[j] = joined[j];
+            out[j] = joined[j] + base;
             largest = joined[j] > largest ? joined[j] : largest;
         }
     }
@@ -125,31 +126,36 @@ template <std::size_t N>
 constexpr std::size_t LANES = 64;
 static_assert(LANES <= 64, "a lane a bit of the pass's answer");
 
-// The lanes of out[0, count) at n or past it, a bit each.
-std::uint64_t past_lanes(const std::uint32_t* out, std::size_t count, std::uint64_t n) {
+// The lanes of out[0, count) whose position, less base, is at n or past it,
+// a bit each.
+std::uint64_t past_lanes(const std::uint32_t* out, std::size_t count, std::uint64_t n,
+                         std::uint32_t base) {
     std::uint64_t past = 0;
-    for (std::size_t j = 0; j < count; ++j) past |= std::uint64_t{out[j] >= n} << j;
+    for (std::size_t j = 0; j < count; ++j)
+        past |= std::uint64_t{static_cast<std::uint32_t>(out[j] - base) >= n} << j;
     return past;
 }
 
 std::uint64_t encrypt_64(const permutation& p, const std::uint32_t* in, std::size_t count,
-                         std::uint32_t* out) {
-    return encrypt_batch<LANES>(p, in, count, out) ? past_lanes(out, count, p.n) : 0;
+                         std::uint32_t* out, std::uint32_t base) {
+    return encrypt_batch<LANES>(p, in, count, out, base) ? past_lanes(out, count, p.n, base) : 0;
 }
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 // past_lanes for a whole pass, eight lanes a compare (n < 2^32 here, or no
 // lane is past it).
 __attribute__((target("avx2"))) std::uint64_t past_lanes_avx2(const std::uint32_t* out,
-                                                              std::uint64_t n) {
+                                                              std::uint64_t n, std::uint32_t base) {
     // Unsigned x > last as signed, both with the top bit flipped.
     const __m256i flip = _mm256_set1_epi32(static_cast<int>(0x80000000u));
     const __m256i last = _mm256_xor_si256(
         _mm256_set1_epi32(static_cast<int>(static_cast<std::uint32_t>(n - 1))), flip);
+    const __m256i less = _mm256_set1_epi32(static_cast<int>(base));
     std::uint64_t past = 0;
     for (std::size_t j = 0; j < LANES; j += 8) {
-        const __m256i x =
-            _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(out + j)), flip);
+        const __m256i x = _mm256_xor_si256(
+            _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(out + j)), less),
+            flip);
         const auto bits = static_cast<unsigned>(
             _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(x, last))));
         past |= std::uint64_t{bits} << j;
@@ -159,10 +165,10 @@ __attribute__((target("avx2"))) std::uint64_t past_lanes_avx2(const std::uint32_
 
 __attribute__((target("avx2"))) std::uint64_t encrypt_64_avx2(const permutation& p,
                                                               const std::uint32_t* in,
-                                                              std::size_t count,
-                                                              std::uint32_t* out) {
-    if (!encrypt_batch<LANES>(p, in, count, out)) return 0;
-    return count == LANES ? past_lanes_avx2(out, p.n) : past_lanes(out, count, p.n);
+                                                              std::size_t count, std::uint32_t* out,
+                                                              std::uint32_t base) {
+    if (!encrypt_batch<LANES>(p, in, count, out, base)) return 0;
+    return count == LANES ? past_lanes_avx2(out, p.n, base) : past_lanes(out, count, p.n, base);
 }
 #endif
 
@@ -196,7 +202,7 @@ constexpr std::size_t WALKERS = 4 * LANES;
 
 template <typename Position>
 void batch_through(permutation_pass_fn pass, const permutation& p, std::uint64_t first,
-                   std::uint64_t stride, std::size_t count, Position* out) {
+                   std::uint64_t stride, std::size_t count, Position* out, std::uint32_t base = 0) {
     std::uint32_t in[LANES], done_in[LANES];
     std::uint32_t walk_from[WALKERS];  // each walker's value, read only below walking
     std::size_t walk_to[WALKERS];      // where each walker belongs in out
@@ -209,10 +215,10 @@ void batch_through(permutation_pass_fn pass, const permutation& p, std::uint64_t
                 // Into in, which a first pass has filled: the lanes past c
                 // the pass ignores are never left unset.
                 std::memcpy(in, walk_from + s, c * sizeof in[0]);
-                pass(p, in, c, done_in);
+                pass(p, in, c, done_in, 0);
                 // Compacted in place: a walker moves down, never past one unread.
                 for (std::size_t w = 0; w < c; ++w) {
-                    out[walk_to[s + w]] = done_in[w];
+                    out[walk_to[s + w]] = static_cast<Position>(done_in[w] + base);
                     walk_to[still] = walk_to[s + w];
                     walk_from[still] = done_in[w];
                     still += done_in[w] >= p.n;
@@ -230,7 +236,7 @@ void batch_through(permutation_pass_fn pass, const permutation& p, std::uint64_t
         // cost a third as much as the pass.
         std::uint32_t* passed = done_in;
         if constexpr (std::is_same_v<Position, std::uint32_t>) passed = out + done;
-        const std::uint64_t past = pass(p, in, c, passed);
+        const std::uint64_t past = pass(p, in, c, passed, base);
         if constexpr (!std::is_same_v<Position, std::uint32_t>)
             for (std::size_t j = 0; j < c; ++j) out[done + j] = done_in[j];
         if (past != 0) {
@@ -239,7 +245,7 @@ void batch_through(permutation_pass_fn pass, const permutation& p, std::uint64_t
             for (std::uint64_t left = past; left != 0; left &= left - 1) {
                 const auto j = static_cast<std::size_t>(std::countr_zero(left));
                 walk_to[walking] = done + j;
-                walk_from[walking++] = passed[j];
+                walk_from[walking++] = passed[j] - base;
             }
             if (walking > WALKERS - LANES) walk_on();
         }
@@ -265,9 +271,9 @@ void permute_batch(const permutation& p, std::uint64_t first, std::uint64_t stri
 }
 
 void permute_batch(const permutation& p, std::uint64_t first, std::uint64_t stride,
-                   std::size_t count, std::uint32_t* out) {
+                   std::size_t count, std::uint32_t* out, std::uint32_t base) {
     if (chosen_pass == nullptr) chosen_pass = permutation_passes().back().pass;
-    batch_through(chosen_pass, p, first, stride, count, out);
+    batch_through(chosen_pass, p, first, stride, count, out, base);
 }
 
 }  // namespace vozad

@@ -36,16 +36,18 @@ std::uint64_t permute(const permutation& p, std::uint64_t i);
 // j * stride). The batch lets the rounds of many positions overlap.
 void permute_batch(const permutation& p, std::uint64_t first, std::uint64_t stride,
                    std::size_t count, std::uint64_t* out);
-// The same in 32 bits, which every position below n <= 2^32 fits.
+// The same in 32 bits, which every position below n <= 2^32 fits, each plus
+// base modulo 2^32: a block's addresses, with no pass of their own.
 void permute_batch(const permutation& p, std::uint64_t first, std::uint64_t stride,
-                   std::size_t count, std::uint32_t* out);
+                   std::size_t count, std::uint32_t* out, std::uint32_t base = 0);
 
 // A pass of the batch: one pass of the network over up to 64 positions at
-// once, in[j] to out[j] (in holds 64, those past count ignored); returns the
-// lanes that landed at n or past it (bit j for out[j], j < count), to be
-// walked on by further passes.
+// once, in[j] to out[j] plus base (in holds 64, those past count ignored);
+// returns the lanes whose position landed at n or past it (bit j for out[j],
+// j < count), to be walked on by further passes.
 using permutation_pass_fn = std::uint64_t (*)(const permutation&, const std::uint32_t* in,
-                                              std::size_t count, std::uint32_t* out);
+                                              std::size_t count, std::uint32_t* out,
+                                              std::uint32_t base);
 
 struct permutation_pass {
     const char* name;

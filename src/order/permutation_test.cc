@@ -56,6 +56,24 @@ TEST(Permutation, BatchesWithAStrideAgree) {
     }
 }
 
+// A base is added to every position of a 32-bit batch, walked ones too,
+// modulo 2^32; which positions walk on is judged before it is added.
+TEST(Permutation, ABatchAddsItsBaseToEveryPosition) {
+    for (const std::uint64_t n :
+         {std::uint64_t{100003}, (std::uint64_t{1} << 20) - 1, std::uint64_t{1} << 32}) {
+        const permutation p = make_permutation(n, 9);
+        for (const std::uint32_t base : {1u, 0xfffff000u}) {
+            for (const std::uint64_t stride : {std::uint64_t{1}, std::uint64_t{3}}) {
+                std::vector<std::uint32_t> out(1000);
+                permute_batch(p, 5, stride, out.size(), out.data(), base);
+                for (std::size_t j = 0; j < out.size(); ++j)
+                    ASSERT_EQ(out[j], static_cast<std::uint32_t>(permute(p, 5 + j * stride) + base))
+                        << "n " << n << " base " << base << " stride " << stride << " j " << j;
+            }
+        }
+    }
+}
+
 TEST(Permutation, SeedsGiveOtherOrders) {
     const std::uint64_t n = 65536;
     const permutation a = make_permutation(n, 1), b = make_permutation(n, 2);
@@ -146,13 +164,20 @@ TEST(Permutation, EveryPassNamesTheLanesPastTheEnd) {
             const permutation p = make_permutation(n, 5);
             const std::uint64_t domain = std::uint64_t{1} << (p.left_bits + p.right_bits);
             for (const std::size_t count : {std::size_t{64}, std::size_t{63}, std::size_t{1}}) {
-                std::uint32_t in[64], out[64];
-                for (std::uint32_t& x : in) x = static_cast<std::uint32_t>(rng() % domain);
-                const std::uint64_t past = pass.pass(p, in, count, out);
-                for (std::size_t j = 0; j < 64; ++j) {
-                    const bool want = j < count && out[j] >= n;
-                    ASSERT_EQ((past >> j & 1) != 0, want)
-                        << pass.name << " n " << n << " count " << count << " lane " << j;
+                for (const std::uint32_t base : {0u, 0x80000001u}) {
+                    std::uint32_t in[64], out[64] = {};
+                    for (std::uint32_t& x : in) x = static_cast<std::uint32_t>(rng() % domain);
+                    const std::uint64_t past = pass.pass(p, in, count, out, base);
+                    for (std::size_t j = 0; j < 64; ++j) {
+                        const std::uint32_t position = out[j] - base;
+                        const bool want = j < count && position >= n;
+                        ASSERT_EQ((past >> j & 1) != 0, want)
+                            << pass.name << " n " << n << " count " << count << " lane " << j
+                            << " base " << base;
+                        if (j < count) {
+                            ASSERT_LT(position, domain) << pass.name << " base " << base;
+                        }
+                    }
                 }
             }
         }

@@ -183,22 +183,26 @@ void write_known(const share_request& request, int summary, walk_state& state,
     // In 32 bits, as every position below n <= 2^32 is.
     std::uint32_t at[LOOKUPS];
     ipv4_addr found[LOOKUPS];
+    // A block or one range at step 1: the shuffle adds the first address
+    // itself, and its positions are the addresses.
+    const auto from = static_cast<std::uint32_t>(base);
+    const auto step = static_cast<std::uint32_t>(list.step);
+    const bool added = one_run && step == 1 && request.shuffle;
+    const ipv4_addr* addresses = added ? at : found;
     for (std::uint64_t j = 0; j < m; j += LOOKUPS) {
         const std::size_t c = m - j < LOOKUPS ? static_cast<std::size_t>(m - j) : LOOKUPS;
         if (request.shuffle) {
-            permute_batch(order, first + j * stride, stride, c, at);
+            permute_batch(order, first + j * stride, stride, c, at, added ? from : 0);
         } else {
             for (std::size_t t = 0; t < c; ++t)
                 at[t] = static_cast<std::uint32_t>(first + (j + t) * stride);
         }
-        if (one_run) {  // a block or one range: the address is arithmetic, in 32 bits
-            const auto from = static_cast<std::uint32_t>(base);
-            const auto step = static_cast<std::uint32_t>(list.step);
-            if (step == 1)  // no multiply: SSE2 has none of 32 bits
+        if (one_run && !added) {  // the address is arithmetic, in 32 bits
+            if (step == 1)        // no multiply: SSE2 has none of 32 bits
                 for (std::size_t t = 0; t < c; ++t) found[t] = from + at[t];
             else
                 for (std::size_t t = 0; t < c; ++t) found[t] = from + at[t] * step;
-        } else {
+        } else if (!one_run) {
             addresses_at(list, at, c, found);
         }
         for (std::size_t done = 0; done < c; done += BATCH) {
@@ -206,11 +210,11 @@ void write_known(const share_request& request, int summary, walk_state& state,
             char* p = out_reserve(out);
             // The choice made once a batch, not once an address.
             if (put.many != nullptr)
-                p = put.many(p, found + done, e - done, put.delimiter);
+                p = put.many(p, addresses + done, e - done, put.delimiter);
             else if (put.paired)
-                for (std::size_t t = done; t < e; ++t) p = put.put_paired(p, found[t]);
+                for (std::size_t t = done; t < e; ++t) p = put.put_paired(p, addresses[t]);
             else
-                for (std::size_t t = done; t < e; ++t) p = put.put_octets(p, found[t]);
+                for (std::size_t t = done; t < e; ++t) p = put.put_octets(p, addresses[t]);
             out_commit(out, p);
         }
     }
