@@ -1202,6 +1202,12 @@ std::vector<e2e_case> ipv6_cases() {
         // Shuffles of IPv6 and mixed lists, pinned: the narrow network up to
         // 2^32 positions, the wide one past it.
         {{"--shuffle", "--seed", "1", "::/125"}, "::2\n::6\n::1\n::4\n::3\n::7\n::5\n::\n", "", 0},
+        // A range across a carry out of the low 64 bits.
+        {{"--shuffle", "--seed", "1", "2001:db8::ffff:ffff:ffff:fffd", "2001:db8:0:1::2"},
+         "2001:db8::ffff:ffff:ffff:ffff\n2001:db8:0:1::2\n2001:db8::ffff:ffff:ffff:fffe\n"
+         "2001:db8:0:1::1\n2001:db8:0:1::\n2001:db8::ffff:ffff:ffff:fffd\n",
+         "",
+         0},
         {{"--shuffle", "--seed", "1", "--include", "::/126,10.0.0.0/30"},
          "10.0.0.2\n::2\n10.0.0.1\n::\n10.0.0.3\n::3\n::1\n10.0.0.0\n",
          "",

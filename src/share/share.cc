@@ -345,8 +345,13 @@ bool write_shuffled(const share_request& request, address_count n, std::uint64_t
         const bool one_run6 = n4 == 0 && positions6.count == 1;
         const ipv6_addr base6 = positions6.first;
         const std::uint32_t step = options.step;
+        // At step 1 with no carry out of the low half at the last position
+        // (the common block): a position added to the low half alone, which
+        // vector code does a few at a time.
+        const bool low_only =
+            one_run6 && narrow && step == 1 && base6.lo + (n.low.lo - 1) >= base6.lo;
         address_count next = first;  // the wide order's next index
-        std::uint64_t at[BATCH];
+        std::uint32_t at[BATCH];     // the narrow order's, below n <= 2^32
         address_count wide_at[BATCH];
         std::uint32_t four[BATCH];
         u128 six[BATCH];
@@ -360,10 +365,14 @@ bool write_shuffled(const share_request& request, address_count n, std::uint64_t
             if (narrow) {
                 permute_batch(order, first.low.lo + done.lo * stride, stride, c, at);
                 if (one_run6) {
-                    for (std::size_t t = 0; t < c; ++t)
-                        found6[t] =
-                            base6 + (step == 1 ? u128_of(at[t])
-                                               : multiply_add(u128_of(at[t]), step, 0).value);
+                    if (low_only)
+                        for (std::size_t t = 0; t < c; ++t)
+                            found6[t] = {base6.hi, base6.lo + at[t]};
+                    else
+                        for (std::size_t t = 0; t < c; ++t)
+                            found6[t] =
+                                base6 + (step == 1 ? u128_of(at[t])
+                                                   : multiply_add(u128_of(at[t]), step, 0).value);
                     out_commit(out, scattered_put6(p, found6, c));
                     done = done + c;
                     continue;
