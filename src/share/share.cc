@@ -351,7 +351,7 @@ bool write_shuffled(const share_request& request, address_count n, std::uint64_t
         const bool low_only =
             one_run6 && narrow && step == 1 && base6.lo + (n.low.lo - 1) >= base6.lo;
         address_count next = first;  // the wide order's next index
-        std::uint32_t at[BATCH];     // the narrow order's, below n <= 2^32
+        std::uint32_t at[LOOKUPS];   // the narrow order's, below n <= 2^32
         address_count wide_at[BATCH];
         std::uint32_t four[BATCH];
         u128 six[BATCH];
@@ -359,24 +359,32 @@ bool write_shuffled(const share_request& request, address_count n, std::uint64_t
         ipv6_addr found6[BATCH];
         bool is_six[BATCH];
         for (u128 done; done < m;) {
+            if (narrow && one_run6) {
+                // Positions a lookup batch at a time, written a reservation
+                // at a time.
+                const std::size_t many =
+                    m - done < u128_of(LOOKUPS) ? static_cast<std::size_t>((m - done).lo) : LOOKUPS;
+                permute_batch(order, first.low.lo + done.lo * stride, stride, many, at);
+                for (std::size_t from = 0; from < many; from += BATCH) {
+                    const std::size_t c = many - from < BATCH ? many - from : BATCH;
+                    const std::uint32_t* q = at + from;
+                    if (low_only)
+                        for (std::size_t t = 0; t < c; ++t) found6[t] = {base6.hi, base6.lo + q[t]};
+                    else
+                        for (std::size_t t = 0; t < c; ++t)
+                            found6[t] =
+                                base6 + (step == 1 ? u128_of(q[t])
+                                                   : multiply_add(u128_of(q[t]), step, 0).value);
+                    out_commit(out, scattered_put6(out_reserve(out), found6, c));
+                }
+                done = done + many;
+                continue;
+            }
             const std::size_t c =
                 m - done < u128_of(BATCH) ? static_cast<std::size_t>((m - done).lo) : BATCH;
             char* p = out_reserve(out);
             if (narrow) {
                 permute_batch(order, first.low.lo + done.lo * stride, stride, c, at);
-                if (one_run6) {
-                    if (low_only)
-                        for (std::size_t t = 0; t < c; ++t)
-                            found6[t] = {base6.hi, base6.lo + at[t]};
-                    else
-                        for (std::size_t t = 0; t < c; ++t)
-                            found6[t] =
-                                base6 + (step == 1 ? u128_of(at[t])
-                                                   : multiply_add(u128_of(at[t]), step, 0).value);
-                    out_commit(out, scattered_put6(p, found6, c));
-                    done = done + c;
-                    continue;
-                }
                 for (std::size_t t = 0; t < c; ++t) wide_at[t] = {u128_of(at[t]), 0};
             } else {
                 permute_batch(wide_order, next, stride, c, wide_at);
