@@ -368,13 +368,14 @@ bool write_shuffled(const share_request& request, address_count n, std::uint64_t
                 for (std::size_t from = 0; from < many; from += BATCH) {
                     const std::size_t c = many - from < BATCH ? many - from : BATCH;
                     const std::uint32_t* q = at + from;
-                    if (low_only)
-                        for (std::size_t t = 0; t < c; ++t) found6[t] = {base6.hi, base6.lo + q[t]};
-                    else
-                        for (std::size_t t = 0; t < c; ++t)
-                            found6[t] =
-                                base6 + (step == 1 ? u128_of(q[t])
-                                                   : multiply_add(u128_of(q[t]), step, 0).value);
+                    if (low_only) {
+                        out_commit(out, scattered_put6(out_reserve(out), base6, q, c));
+                        continue;
+                    }
+                    for (std::size_t t = 0; t < c; ++t)
+                        found6[t] =
+                            base6 + (step == 1 ? u128_of(q[t])
+                                               : multiply_add(u128_of(q[t]), step, 0).value);
                     out_commit(out, scattered_put6(out_reserve(out), found6, c));
                 }
                 done = done + many;

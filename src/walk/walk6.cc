@@ -400,8 +400,22 @@ inline char* put_whole(char* p, ipv6_addr v) {
     std::memcpy(h.text, scattered.w.head, HEAD_ROOM);
 }
 
-template <bool REVERSE>
-char* put_scattered(char* p, const ipv6_addr* v, std::size_t n) {
+// Where the addresses come from: a list of them, or a base and positions
+// that carry out of no base's low half.
+struct listed_addresses {
+    const ipv6_addr* v;
+    std::uint64_t hi(std::size_t t) const { return v[t].hi; }
+    std::uint64_t lo(std::size_t t) const { return v[t].lo; }
+};
+struct based_addresses {
+    std::uint64_t base_hi, base_lo;
+    const std::uint32_t* at;
+    std::uint64_t hi(std::size_t) const { return base_hi; }
+    std::uint64_t lo(std::size_t t) const { return base_lo + at[t]; }
+};
+
+template <bool REVERSE, typename Source>
+char* put_scattered(char* p, const Source& v, std::size_t n) {
     // What the loop reads of the writer, in locals: a store through p might
     // otherwise be taken to change it, and it would be read again for each
     // address.
@@ -412,13 +426,13 @@ char* put_scattered(char* p, const ipv6_addr* v, std::size_t n) {
     // line is asked for a few addresses ahead.
     constexpr std::size_t AHEAD = 8;
     for (std::size_t t = 0; t < n; ++t) {
-        if (t + AHEAD < n) __builtin_prefetch(groups.text[v[t + AHEAD].lo & 0xffffu]);
+        if (t + AHEAD < n) __builtin_prefetch(groups.text[v.lo(t + AHEAD) & 0xffffu]);
         // The halves as words: the address whole lives in memory only on
         // the rare paths, where a copy of it on the stack would delay the
         // lookups of every address.
-        const std::uint64_t hi = v[t].hi, lo = v[t].lo;
+        const std::uint64_t hi = v.hi(t), lo = v.lo(t);
         if (whole_put(style, hi, lo)) [[unlikely]] {
-            p = put_whole(p, v[t]);
+            p = put_whole(p, ipv6_addr{hi, lo});
             continue;
         }
         cached_head& h = heads[(lo >> 16) & (HEADS - 1)];
@@ -426,7 +440,7 @@ char* put_scattered(char* p, const ipv6_addr* v, std::size_t n) {
         // (An empty slot's low bit is set, so that no top matches it.)
         const std::uint64_t top_lo = lo & ~std::uint64_t{0xffff};
         if (((h.top.hi ^ hi) | (h.top.lo ^ top_lo)) != 0) [[unlikely]]
-            refill_head(h, v[t]);
+            refill_head(h, ipv6_addr{hi, lo});
         const unsigned head_len = h.len;
         const char* group = groups.text[lo & 0xffffu];
         if (REVERSE) {
@@ -478,7 +492,24 @@ char* scattered_put6(char* p, const ipv6_addr* v, std::size_t n) {
                                                                : scattered.w.put(p, v[t]);
         return p;
     }
-    return scattered.w.style.reverse ? put_scattered<true>(p, v, n) : put_scattered<false>(p, v, n);
+    const listed_addresses listed{v};
+    return scattered.w.style.reverse ? put_scattered<true>(p, listed, n)
+                                     : put_scattered<false>(p, listed, n);
+}
+
+char* scattered_put6(char* p, ipv6_addr base, const std::uint32_t* at, std::size_t n) {
+    if (scattered.all_whole || !scattered.table) {
+        ipv6_addr v[64];
+        for (std::size_t done = 0; done < n; done += 64) {
+            const std::size_t c = n - done < 64 ? n - done : 64;
+            for (std::size_t t = 0; t < c; ++t) v[t] = {base.hi, base.lo + at[done + t]};
+            p = scattered_put6(p, v, c);
+        }
+        return p;
+    }
+    const based_addresses based{base.hi, base.lo, at};
+    return scattered.w.style.reverse ? put_scattered<true>(p, based, n)
+                                     : put_scattered<false>(p, based, n);
 }
 
 void walk_set6(const walk_options& options, const run_set6& include, const run_set6& omit,

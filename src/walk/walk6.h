@@ -23,5 +23,8 @@ void scattered_start6(const walk_options& options, std::uint64_t expected, std::
 // the delimiter, at p, in any order after scattered_start6; returns the end
 // (at most n * (ADDR_TEXT_MAX + 1) bytes on).
 char* scattered_put6(char* p, const ipv6_addr* v, std::size_t n);
+// The same for the addresses base + at[t], none of which carries out of
+// base's low 64 bits (a block's, by position).
+char* scattered_put6(char* p, ipv6_addr base, const std::uint32_t* at, std::size_t n);
 
 }  // namespace vozad

@@ -92,6 +92,15 @@ TEST(WalkSet6, ScatteredAddressesRenderAsAlone) {
         if (rng() % 16 == 0) v = {rng(), rng()};
         addresses.push_back(v);
     }
+    // Positions of a block from its base (none carries out of the low half),
+    // zero last groups among them.
+    const ipv6_addr at_bases[] = {{}, mapped, {0x20010db800000000u, 0xfffff00000000000u}};
+    std::vector<std::uint32_t> positions;
+    for (int i = 0; i < 3000; ++i) {
+        auto q = static_cast<std::uint32_t>(rng() % 0x1000000);
+        if (rng() % 8 == 0) q &= ~0xffffu;
+        positions.push_back(q);
+    }
     const text_style styles[] = {
         {FMT_DOT, false, false}, {FMT_DOT, true, false}, {FMT_HEX, false, false},
         {FMT_DEC, false, false}, {FMT_DOT, false, true},
@@ -128,6 +137,31 @@ TEST(WalkSet6, ScatteredAddressesRenderAsAlone) {
                     << "format " << style.format << " expanded " << style.expanded << " reverse "
                     << style.reverse << " expecting " << expected << " delimiter " << int{delimiter}
                     << " tops " << tops << vozad_test::first_difference(got, want);
+                // A block's addresses by position from its base: the same
+                // bytes as the addresses themselves.
+                for (const ipv6_addr& base : at_bases) {
+                    scattered_start6(options, expected, tops);
+                    std::string block_want;
+                    for (const std::uint32_t q : positions) {
+                        char buf[ADDR_TEXT_MAX];
+                        block_want += std::string(buf, render_address(buf, base + q, style));
+                        block_want += delimiter;
+                    }
+                    const std::string block_got = vozad_test::capture_output([&](out_buffer& out) {
+                        for (std::size_t done = 0; done < positions.size();) {
+                            const std::size_t n =
+                                std::min<std::size_t>(1 + rng() % 200, positions.size() - done);
+                            char* p = out_reserve(out);
+                            out_commit(out, scattered_put6(p, base, positions.data() + done, n));
+                            done += n;
+                        }
+                    });
+                    ASSERT_EQ(block_got, block_want)
+                        << "format " << style.format << " expanded " << style.expanded
+                        << " reverse " << style.reverse << " expecting " << expected << " tops "
+                        << tops << " base " << base.hi << ":" << base.lo
+                        << vozad_test::first_difference(block_got, block_want);
+                }
             }
         }
     }
