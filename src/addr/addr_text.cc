@@ -548,8 +548,12 @@ __attribute__((target("avx2"))) inline void dotted_slots(__m256i x, __m256i sepa
     // x / 100 and x / 10 as multiplies, exact for x < 256.
     const __m256i h = _mm256_mulhi_epu16(x, _mm256_set1_epi16(656));
     const __m256i q = _mm256_mulhi_epu16(x, _mm256_set1_epi16(6554));
-    const __m256i t = _mm256_sub_epi16(q, _mm256_mullo_epi16(h, _mm256_set1_epi16(10)));
-    const __m256i u = _mm256_sub_epi16(x, _mm256_mullo_epi16(q, _mm256_set1_epi16(10)));
+    // Hidden from the compiler, which would make the multiplies by ten
+    // three shifts and adds each: one multiply is cheaper.
+    __m256i ten = _mm256_set1_epi16(10);
+    __asm__("" : "+x"(ten));
+    const __m256i t = _mm256_sub_epi16(q, _mm256_mullo_epi16(h, ten));
+    const __m256i u = _mm256_sub_epi16(x, _mm256_mullo_epi16(q, ten));
     const __m256i ht =
         _mm256_add_epi16(_mm256_or_si256(h, _mm256_slli_epi16(t, 8)), _mm256_set1_epi16(0x3030));
     const __m256i us = _mm256_add_epi16(u, separators);
