@@ -149,8 +149,8 @@ TEST(WalkSet6, ScatteredAddressesRenderAsAlone) {
                     }
                     const std::string block_got = vozad_test::capture_output([&](out_buffer& out) {
                         for (std::size_t done = 0; done < positions.size();) {
-                            const std::size_t n =
-                                std::min<std::size_t>(1 + rng() % 200, positions.size() - done);
+                            const std::size_t n = std::min(
+                                static_cast<std::size_t>(1 + rng() % 200), positions.size() - done);
                             char* p = out_reserve(out);
                             out_commit(out, scattered_put6(p, base, positions.data() + done, n));
                             done += n;
