@@ -197,13 +197,13 @@ void write_known(const share_request& request, int summary, walk_state& state,
             for (std::size_t t = 0; t < c; ++t)
                 at[t] = static_cast<std::uint32_t>(first + (j + t) * stride);
         }
-        if (one_run && !added) {  // the address is arithmetic, in 32 bits
-            if (step == 1)        // no multiply: SSE2 has none of 32 bits
+        if (!one_run) {
+            addresses_at(list, at, c, found);
+        } else if (!added) {  // the address is arithmetic, in 32 bits
+            if (step == 1)    // no multiply: SSE2 has none of 32 bits
                 for (std::size_t t = 0; t < c; ++t) found[t] = from + at[t];
             else
                 for (std::size_t t = 0; t < c; ++t) found[t] = from + at[t] * step;
-        } else if (!one_run) {
-            addresses_at(list, at, c, found);
         }
         for (std::size_t done = 0; done < c; done += BATCH) {
             const std::size_t e = c - done < BATCH ? c : done + BATCH;
