@@ -453,30 +453,41 @@ ipv4_addr address_at(const position_list& l, std::uint64_t p) {
 
 namespace {
 
-// The batch lookup of either family: every position's index entry asked
-// for, then 64 at a time each entry read and the memory it names asked
-// for, then each position resolved from its entry, resolve(p, entry): the
-// misses of a batch of random positions overlap.
+// The batch lookup of either family, in three stages a few positions
+// apart: a position's index entry asked for, then read and the memory it
+// names asked for, then the position resolved from its entry,
+// resolve(p, entry). The misses of neighbouring positions overlap, and
+// none waits for a whole batch's to be asked for first.
 template <typename List, typename Position, typename Address, typename Bucket, typename Resolve>
 void look_up_batch(const List& l, const Position* at, std::size_t n, Address* out, Bucket&& bucket,
                    Resolve&& resolve) {
-    if (l.index_bytes > INDEX_IN_CACHE)
-        for (std::size_t t = 0; t < n; ++t) __builtin_prefetch(&l.index[bucket(at[t])]);
-    constexpr std::size_t MOST = 64;
-    std::uint32_t from[MOST];
-    for (std::size_t done = 0; done < n; done += MOST) {
-        const std::size_t c = n - done < MOST ? n - done : MOST;
-        for (std::size_t t = 0; t < c; ++t) {
-            from[t] = l.index[bucket(at[done + t])];
-            if (l.plain) {
-                __builtin_prefetch(&l.block_before[from[t]]);
-                __builtin_prefetch(&l.runs[from[t] * RUN_BLOCK]);
-                __builtin_prefetch(&l.runs[from[t] * RUN_BLOCK + RUN_BLOCK - 1]);
-            } else {
-                __builtin_prefetch(&l.starts[from[t]]);
-            }
+    // How far ahead of its resolve a position's entry is read, and its
+    // entry asked for: about what the misses of the two reads take here.
+    constexpr std::size_t READ_AHEAD = 12, ASK_AHEAD = 2 * READ_AHEAD;
+    constexpr std::size_t RING = 16;
+    static_assert(RING > READ_AHEAD && (RING & (RING - 1)) == 0, "a ring of entries read ahead");
+    const bool ask = l.index_bytes > INDEX_IN_CACHE;
+    std::uint32_t from[RING];
+    const auto ask_index = [&](std::size_t t) {
+        if (ask) __builtin_prefetch(&l.index[bucket(at[t])]);
+    };
+    const auto read_index = [&](std::size_t t) {
+        const std::uint32_t e = l.index[bucket(at[t])];
+        from[t % RING] = e;
+        if (l.plain) {
+            __builtin_prefetch(&l.block_before[e]);
+            __builtin_prefetch(&l.runs[e * RUN_BLOCK]);
+            __builtin_prefetch(&l.runs[e * RUN_BLOCK + RUN_BLOCK - 1]);
+        } else {
+            __builtin_prefetch(&l.starts[e]);
         }
-        for (std::size_t t = 0; t < c; ++t) out[done + t] = resolve(at[done + t], from[t]);
+    };
+    for (std::size_t t = 0; t < n && t < ASK_AHEAD; ++t) ask_index(t);
+    for (std::size_t t = 0; t < n && t < READ_AHEAD; ++t) read_index(t);
+    for (std::size_t t = 0; t < n; ++t) {
+        if (t + ASK_AHEAD < n) ask_index(t + ASK_AHEAD);
+        if (t + READ_AHEAD < n) read_index(t + READ_AHEAD);
+        out[t] = resolve(at[t], from[t % RING]);
     }
 }
 
