@@ -249,6 +249,17 @@ TEST(MixedLists, MatchTheBruteForceModel) {
         }
         for (std::size_t t = 0; t < at.size(); ++t)
             ASSERT_EQ(found[t], list6[static_cast<std::size_t>(at[t].lo)]) << label;
+        // The same positions in 32 bits, as a list this short has them.
+        std::vector<std::uint32_t> narrow(at.size());
+        for (std::size_t t = 0; t < at.size(); ++t)
+            narrow[t] = static_cast<std::uint32_t>(at[t].lo);
+        std::vector<ipv6_addr> found_narrow(at.size());
+        for (std::size_t done = 0; done < at.size();) {
+            const std::size_t n = std::min<std::size_t>(1 + rng() % 100, at.size() - done);
+            addresses_at(positions6, narrow.data() + done, n, found_narrow.data() + done);
+            done += n;
+        }
+        ASSERT_EQ(found_narrow, found) << label;
         free_position_list(positions6);
 
         // The shuffled share: the described network's order over the whole
@@ -299,6 +310,37 @@ TEST(MixedLists, MatchTheBruteForceModel) {
         };
         const u128 cut = u128_of(rng() % (all.size() + 1));
         ASSERT_EQ(part({}, cut) + part(cut, U128_MAX), part({}, U128_MAX)) << share_label;
+
+        // The IPv6 part alone, shuffled: its own order, over its positions.
+        static target_set six, six_omit;
+        run_set_free(six);
+        run_set_free(six_omit);
+        for (std::size_t i = 0; i < b.include.v6.merged; ++i)
+            ASSERT_TRUE(run_set_add(six.v6, b.include.v6.runs[i].first, b.include.v6.runs[i].last));
+        for (std::size_t i = 0; i < b.omit.v6.merged; ++i)
+            ASSERT_TRUE(run_set_add(six_omit.v6, b.omit.v6.runs[i].first, b.omit.v6.runs[i].last));
+        ASSERT_TRUE(run_set_merge(six) && run_set_merge(six_omit));
+        const vozad_test::order_model order6 =
+            vozad_test::make_order_model(list6.size(), request.seed);
+        std::string six_want;
+        in_shard = 0;
+        taken = 0;
+        for (std::size_t i = static_cast<std::size_t>(request.shard_k - 1); i < list6.size();
+             i += static_cast<std::size_t>(request.shard_n)) {
+            if (in_shard++ < skip.lo) continue;
+            if (u128_of(taken) >= limit) break;
+            six_want +=
+                text_of(list6[static_cast<std::size_t>(vozad_test::model_position(order6, i))],
+                        options) +
+                options.delimiter;
+            ++taken;
+        }
+        const std::string six_got = vozad_test::capture_output([&](out_buffer& out) {
+            EXPECT_TRUE(write_share(request, skip, limit, limit != U128_MAX, -1, state, six,
+                                    six_omit, out));
+        });
+        ASSERT_EQ(six_got, six_want) << share_label << ", the IPv6 part alone"
+                                     << vozad_test::first_difference(six_got, six_want);
     }
     run_set_free(b.include);
     run_set_free(b.omit);

@@ -547,7 +547,7 @@ bool build_position_list(position_list6& l, const run_set6& include, const run_s
     l.n = {};
     l.plain = step == 1 && omit.merged == 0 && include.merged >= PLAIN_RUNS;
     if (l.plain) return build_plain(l, include);
-    // An excluded run splits an included one at most once.
+    // An excluded run splits an included one at most once; one slot more.
     const std::size_t most = include.merged + omit.merged + 1;
     l.starts = static_cast<run_start6*>(system_alloc_table(most * sizeof(run_start6)));
     if (l.starts == nullptr) return false;
@@ -558,6 +558,7 @@ bool build_position_list(position_list6& l, const run_set6& include, const run_s
         if (after + 1 == u128{}) ++l.n.over;  // the whole space at step 1
         return step_after(v + multiply_add(after, step, 0).value, step);
     });
+    l.starts[l.count] = {};  // read by the lookups' first step, never used
     l.first = l.count > 0 ? l.starts[0].base : ipv6_addr{};
     return build_index(l, l.count, index_bits(l.count), position_bits(l.n),
                        [&](std::size_t i) { return position_of(l.starts[i].before); });
@@ -570,9 +571,32 @@ void addresses_at(const position_list6& l, const u128* at, std::size_t n, ipv6_a
                       [&](u128 q, std::size_t b) { return plain_address(l, q, b); });
         return;
     }
+    // Most scans take one step or none, the first without a branch.
     look_up_batch(l, at, n, out, bucket, [&](u128 q, std::size_t i) {
+        i += static_cast<std::size_t>((i + 1 < l.count) & (l.starts[i + 1].before <= q));
         while (i + 1 < l.count && l.starts[i + 1].before <= q) ++i;
         return l.starts[i].base + multiply_add(q - l.starts[i].before, l.step, 0).value;
+    });
+}
+
+void addresses_at(const position_list6& l, const std::uint32_t* at, std::size_t n, ipv6_addr* out) {
+    if (l.plain) {  // its blocks' positions are 128 bits: widened a few at a time
+        constexpr std::size_t MOST = 64;
+        u128 wide[MOST];
+        for (std::size_t done = 0; done < n; done += MOST) {
+            const std::size_t c = n - done < MOST ? n - done : MOST;
+            for (std::size_t t = 0; t < c; ++t) wide[t] = u128_of(at[done + t]);
+            addresses_at(l, wide, c, out + done);
+        }
+        return;
+    }
+    // Every stretch starts below n <= 2^32, and a position's offset in its
+    // stretch times the step stays below 2^64.
+    const auto bucket = [&](std::uint64_t q) { return q >> l.shift; };
+    look_up_batch(l, at, n, out, bucket, [&](std::uint64_t q, std::size_t i) {
+        i += static_cast<std::size_t>((i + 1 < l.count) & (l.starts[i + 1].before.lo <= q));
+        while (i + 1 < l.count && l.starts[i + 1].before.lo <= q) ++i;
+        return l.starts[i].base + u128_of((q - l.starts[i].before.lo) * l.step);
     });
 }
 

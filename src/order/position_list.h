@@ -147,6 +147,11 @@ struct position_list6 {
 // lookups' memory asked for ahead, in constant expected time each.
 void addresses_at(const position_list6& list, const u128* at, std::size_t n, ipv6_addr* out);
 
+// The same for a list of at most 2^32 addresses, whose positions fit 32
+// bits: compared and counted in 64 bits, not 128.
+void addresses_at(const position_list6& list, const std::uint32_t* at, std::size_t n,
+                  ipv6_addr* out);
+
 void free_position_list(position_list6& list);
 
 }  // namespace vozad

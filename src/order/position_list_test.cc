@@ -227,6 +227,12 @@ TEST(PositionList, ManyIpv6RunsAreLookedUpInPlace) {
     addresses_at(positions, at.data(), at.size(), found.data());
     for (std::size_t t = 0; t < at.size(); ++t)
         ASSERT_EQ(found[t], list[static_cast<std::size_t>(at[t].lo)]) << "position " << at[t].lo;
+    // The same positions in 32 bits, as a list below 2^32 addresses has them.
+    std::vector<std::uint32_t> narrow(at.size());
+    for (std::size_t t = 0; t < at.size(); ++t) narrow[t] = static_cast<std::uint32_t>(at[t].lo);
+    std::vector<ipv6_addr> found_narrow(at.size());
+    addresses_at(positions, narrow.data(), narrow.size(), found_narrow.data());
+    ASSERT_EQ(found_narrow, found);
     free_position_list(positions);
     run_set_free(include);
 }

@@ -359,7 +359,7 @@ bool write_shuffled(const share_request& request, address_count n, std::uint64_t
         ipv6_addr found6[BATCH];
         bool is_six[BATCH];
         for (u128 done; done < m;) {
-            if (narrow && one_run6) {
+            if (narrow && n4 == 0) {
                 // Positions a lookup batch at a time, written a reservation
                 // at a time.
                 const std::size_t many =
@@ -372,10 +372,13 @@ bool write_shuffled(const share_request& request, address_count n, std::uint64_t
                         out_commit(out, scattered_put6(out_reserve(out), base6, q, c));
                         continue;
                     }
-                    for (std::size_t t = 0; t < c; ++t)
-                        found6[t] =
-                            base6 + (step == 1 ? u128_of(q[t])
-                                               : multiply_add(u128_of(q[t]), step, 0).value);
+                    if (!one_run6)
+                        addresses_at(positions6, q, c, found6);
+                    else
+                        for (std::size_t t = 0; t < c; ++t)
+                            found6[t] =
+                                base6 + (step == 1 ? u128_of(q[t])
+                                                   : multiply_add(u128_of(q[t]), step, 0).value);
                     out_commit(out, scattered_put6(out_reserve(out), found6, c));
                 }
                 done = done + many;
