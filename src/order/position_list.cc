@@ -228,6 +228,8 @@ constexpr unsigned BUCKET_BITS = 15;
 // The largest bucket table: past it (a quarter of a million runs) the
 // index and a scan, whose misses cost less than the table's.
 constexpr std::size_t BUCKETS_MOST = std::size_t{4} << 20;
+// The largest table for a few runs, which the index serves in less.
+constexpr std::size_t BUCKETS_FEW = std::size_t{1} << 20;
 
 // The bucket table a list gets, as 2^bits buckets, or 0 for none: unmasked,
 // of two runs or more, its buckets narrow enough; two to four buckets a
@@ -239,6 +241,10 @@ unsigned bucket_bits(const position_list& l) {
     if (bits > width) bits = width;
     const auto bytes = [](unsigned b) { return sizeof(position_list::bucket) << b; };
     if (bytes(bits) > BUCKETS_MOST && bits > index_bits(l.count)) --bits;
+    // Few runs over many positions: buckets as wide as they may be, where
+    // that takes little memory.
+    if (width - bits > BUCKET_BITS && bytes(width - BUCKET_BITS) <= BUCKETS_FEW)
+        bits = width - BUCKET_BITS;
     return width - bits <= BUCKET_BITS && bytes(bits) <= BUCKETS_MOST ? bits : 0;
 }
 
