@@ -16,6 +16,10 @@ namespace {
 
 position_list positions;    // the list's, for the share being written
 position_list6 positions6;  // its IPv6 part's
+// An IPv6 list alone that lies within 2^32 addresses of its first: its
+// runs as offsets from that address, and their positions.
+run_set offset_include, offset_omit;
+position_list offsets;
 
 constexpr std::size_t BATCH = 64;                        // addresses a reservation holds
 constexpr std::size_t LOOKUPS = 1024;                    // positions looked up side by side
@@ -326,24 +330,61 @@ std::uint64_t tops_of(const run_set6& runs) {
 // order, the j-th at order index first + j * stride, each the IPv4 part's
 // position p where p < n4, else the IPv6 part's p - n4. Lists of at most
 // 2^32 positions take the narrow network, larger ones the wide one.
+// The runs of set inside [base, base + span] as offsets from base, into
+// out. False when memory ran out.
+bool offsets_of(const run_set6& set, ipv6_addr base, std::uint32_t span, run_set& out) {
+    run_set_free(out);
+    const ipv6_addr top = base + span;
+    for (std::size_t i = 0; i < set.merged; ++i) {
+        const addr_run6& r = set.runs[i];
+        if (r.last < base || r.first > top) continue;
+        const ipv6_addr first = r.first < base ? base : r.first;
+        const ipv6_addr last = r.last > top ? top : r.last;
+        if (!run_set_add(out, static_cast<ipv4_addr>((first - base).lo),
+                         static_cast<ipv4_addr>((last - base).lo)))
+            return false;
+    }
+    return run_set_merge(out);
+}
+
+// Whether the IPv6 list of include less omit at step can be looked up as
+// offsets from its first address by IPv4's positions (into offsets): it
+// spans less than 2^32 addresses, the low half carries nowhere in it, and
+// the offsets' positions are known. Where not (or memory ran out), it is
+// looked up as IPv6.
+bool offset_positions(const run_set6& include, const run_set6& omit, std::uint32_t step) {
+    const ipv6_addr base = include.runs[0].first;
+    const u128 span = include.runs[include.merged - 1].last - base;
+    if (span.hi != 0 || span.lo >> 32 != 0 || base.lo + span.lo < base.lo) return false;
+    const auto width = static_cast<std::uint32_t>(span.lo);
+    return offsets_of(include, base, width, offset_include) &&
+           offsets_of(omit, base, width, offset_omit) &&
+           positions_known(step, nullptr, offset_omit) &&
+           build_position_list(offsets, offset_include, offset_omit, step, nullptr);
+}
+
 bool write_shuffled(const share_request& request, address_count n, std::uint64_t n4,
                     address_count first, u128 m, const walk_state& state, const target_set& include,
                     const target_set& omit, out_buffer& out) {
     const walk_options& options = state.options;
+    const bool narrow = n.over == 0 && n.low <= u128_of(std::uint64_t{1} << 32);
+    // An IPv6 list alone of more than a block or range: as offsets where it
+    // can be, and then without IPv6 positions.
+    const bool offset = narrow && n4 == 0 && (include.v6.merged > 1 || omit.v6.merged > 0) &&
+                        offset_positions(include.v6, omit.v6, options.step);
     const bool built =
         build_position_list(positions, include.v4, omit.v4, options.step, options.exclude) &&
-        build_position_list(positions6, include.v6, omit.v6, options.step);
+        (offset || build_position_list(positions6, include.v6, omit.v6, options.step));
     if (built) {
         const std::uint64_t stride = request.shard_n;
-        const bool narrow = n.over == 0 && n.low <= u128_of(std::uint64_t{1} << 32);
         const permutation order = make_permutation(narrow ? n.low.lo : 1, request.seed);
         const wide_permutation wide_order =
             make_wide_permutation(narrow ? address_count{u128_of(1), 0} : n, request.seed);
         const address_writer put = writer_for(options, include.v4);
         scattered_start6(options, m.hi != 0 ? UINT64_MAX : m.lo, tops_of(include.v6));
         // An IPv6 block or range alone: the address is arithmetic.
-        const bool one_run6 = n4 == 0 && positions6.count == 1;
-        const ipv6_addr base6 = positions6.first;
+        const bool one_run6 = n4 == 0 && !offset && positions6.count == 1;
+        const ipv6_addr base6 = offset ? include.v6.runs[0].first : positions6.first;
         const std::uint32_t step = options.step;
         // At step 1 with no carry out of the low half at the last position
         // (the common block): a position added to the low half alone, which
@@ -352,6 +393,7 @@ bool write_shuffled(const share_request& request, address_count n, std::uint64_t
             one_run6 && narrow && step == 1 && base6.lo + (n.low.lo - 1) >= base6.lo;
         address_count next = first;  // the wide order's next index
         std::uint32_t at[LOOKUPS];   // the narrow order's, below n <= 2^32
+        ipv4_addr found_offsets[LOOKUPS];
         address_count wide_at[BATCH];
         std::uint32_t four[BATCH];
         u128 six[BATCH];
@@ -365,9 +407,15 @@ bool write_shuffled(const share_request& request, address_count n, std::uint64_t
                 const std::size_t many =
                     m - done < u128_of(LOOKUPS) ? static_cast<std::size_t>((m - done).lo) : LOOKUPS;
                 permute_batch(order, first.low.lo + done.lo * stride, stride, many, at);
+                if (offset) addresses_at(offsets, at, many, found_offsets);
                 for (std::size_t from = 0; from < many; from += BATCH) {
                     const std::size_t c = many - from < BATCH ? many - from : BATCH;
                     const std::uint32_t* q = at + from;
+                    if (offset) {
+                        out_commit(
+                            out, scattered_put6(out_reserve(out), base6, found_offsets + from, c));
+                        continue;
+                    }
                     if (low_only) {
                         out_commit(out, scattered_put6(out_reserve(out), base6, q, c));
                         continue;
@@ -413,6 +461,9 @@ bool write_shuffled(const share_request& request, address_count n, std::uint64_t
     }
     free_position_list(positions);
     free_position_list(positions6);
+    free_position_list(offsets);
+    run_set_free(offset_include);
+    run_set_free(offset_omit);
     return built;
 }
 

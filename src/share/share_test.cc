@@ -171,6 +171,111 @@ double chi_square(const std::vector<int>& in, int taken) {
 // 330.5 for 255 degrees), and the first 5% of a mixed list (an IPv4 /16, an
 // IPv6 /112 and a /113) over both families and all 640 blocks of 256
 // (bound 755.2 for 639 degrees, Wilson-Hilferty).
+// An IPv6 list alone of several runs, shuffled: the model's order over the
+// brute listing, whether looked up as offsets from its first address (its
+// excludes cut at both of its ends, at a step with none) or not (across a
+// carry out of the low half, or over more than 2^32 addresses).
+TEST(WriteShare, AShuffledIpv6ListIsTheModelsOrder) {
+    struct offset_run {
+        std::uint64_t first, last;  // from the case's base
+    };
+    struct list_case {
+        const char* what;
+        ipv6_addr base;
+        std::uint32_t step;
+        std::vector<offset_run> include, omit;
+    };
+    const ipv6_addr db8{0x20010db800000000u, 0};
+    const ipv6_addr carry{0x20010db800000000u, 0xffffffffffffff00u};
+    const ipv6_addr top = U128_MAX - u128_of(0x3ff);
+    const std::vector<list_case> cases = {
+        {"excludes across both ends and between",
+         db8,
+         1,
+         {{0x100, 0x1ff}, {0x300, 0x3ff}},
+         {{0xf0, 0x10f},
+          {0x200, 0x2ff},
+          {0x3f0, (std::uint64_t{1} << 32) + 0x110},
+          {0x150, 0x150}}},
+        {"at the top of the space", top, 1, {{0x100, 0x3ff}}, {{0xf0, 0x1ff}, {0x3f0, 0x3ff}}},
+        {"across a carry out of the low half",
+         carry,
+         1,
+         {{0x80, 0x17f}},
+         {{0xf0, 0x10f}, {0x70, 0x8f}}},
+        {"at step 3 with nothing excluded", db8, 3, {{0x100, 0x1ff}, {0x300, 0x3fe}}, {}},
+        {"at step 3 across excludes",
+         db8,
+         3,
+         {{0x100, 0x2ff}},
+         {{0x150, 0x15f}, {0x160, 0x161}, {0x2f0, 0x400}}},
+        {"over more than 2^32 addresses",
+         db8,
+         1,
+         {{0, 0xff}, {std::uint64_t{1} << 32, (std::uint64_t{1} << 32) + 0xff}},
+         {{0x10, 0x1f}}},
+    };
+    static walk_state state;
+    walk_options options;
+    for (const list_case& c : cases) {
+        options.step = c.step;
+        walk_prepare(state, options);
+        static target_set include, omit;
+        run_set_free(include);
+        run_set_free(omit);
+        for (const offset_run& r : c.include)
+            ASSERT_TRUE(
+                run_set_add(include.v6, c.base + u128_of(r.first), c.base + u128_of(r.last)));
+        for (const offset_run& r : c.omit)
+            ASSERT_TRUE(run_set_add(omit.v6, c.base + u128_of(r.first), c.base + u128_of(r.last)));
+        ASSERT_TRUE(run_set_merge(include) && run_set_merge(omit));
+        // Each included run from its first address stepping on, an excluded
+        // address jumping to the end of what is excluded and stepping on.
+        // Where what is excluded from k on ends, or k - 1 where k is not.
+        const auto end_of = [&](std::uint64_t k) {
+            for (bool on = true; on;) {
+                on = false;
+                for (const offset_run& x : c.omit)
+                    if (x.first <= k && k <= x.last) {
+                        k = x.last + 1;
+                        on = true;
+                    }
+            }
+            return k - 1;
+        };
+        std::vector<ipv6_addr> list;
+        for (const offset_run& r : c.include)
+            for (std::uint64_t k = r.first; k <= r.last;) {
+                if (const std::uint64_t end = end_of(k); end + 1 != k) {
+                    k = end + c.step;
+                    continue;
+                }
+                list.push_back(c.base + u128_of(k));
+                k += c.step;
+            }
+        for (const std::uint64_t seed : {1ull, 77ull}) {
+            share_request request;
+            request.shuffle = true;
+            request.seed = seed;
+            const vozad_test::order_model order = vozad_test::make_order_model(list.size(), seed);
+            std::string want;
+            char text[ADDR_TEXT_MAX];
+            for (std::size_t i = 0; i < list.size(); ++i) {
+                const ipv6_addr v =
+                    list[static_cast<std::size_t>(vozad_test::model_position(order, i))];
+                want.append(text, render_address(text, v, style_of(options)));
+                want += '\n';
+            }
+            const std::string got = vozad_test::capture_output([&](out_buffer& out) {
+                EXPECT_TRUE(
+                    write_share(request, {}, U128_MAX, false, -1, state, include, omit, out));
+            });
+            ASSERT_EQ(got, want) << c.what << ", seed " << seed << ": "
+                                 << vozad_test::first_difference(got, want);
+        }
+    }
+}
+
 TEST(WriteShare, AShuffledShareSpreadsOverFamiliesAndBlocks) {
     static walk_state state;
     walk_options options;
