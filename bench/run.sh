@@ -14,7 +14,7 @@ cd "$(dirname "$0")/.."
 all_rows=(walk dec hex step exclude dot-floor hex-floor dec-floor file shm pipe iprange masscan nmap rss
     set-walk set-count cidrs-iprange read-iprange nmap-list set-rss
     shuffle-masscan shuffle-step shard sample shuffle-rss shuffle-excluded shuffle-space shuffle-list-rss
-    v6-shuffle v6-shuffle-masscan v6-sample
+    v6-shuffle v6-shuffle-masscan v6-shuffle-excluded v6-sample
     v6-floor v6-wc v6-file v6-masscan v6-nmap v6-python v6-count v6-cidrs v6-read read-v4 v6-rss)
 runs=9 chart=0 wanted=()
 while [ $# -gt 0 ]; do
@@ -335,6 +335,14 @@ if peer_for v6-shuffle-masscan masscan; then
         "$one_core $vz --shuffle --seed 1 2001:db8::/104 >/dev/null" \
         "$one_core masscan -sL --seed 1 2001:db8::/104 >/dev/null 2>&1" faster 20 \
         "$(same_text "$($vz --shuffle --seed 1 2001:db8::/104 | sort -u | wc -l)" "$(masscan -sL --seed 1 2001:db8::/104 2>/dev/null | sort -u | wc -l)") distinct lines" : 3
+fi
+if wants v6-shuffle-excluded; then
+    # 10,000 random /124s out of the /104, as the IPv4 row takes /28s out of its /8.
+    make_targets x124_10000 10000 "\"2001:db8::\" sprintf(\"%x\", int(rand() * 256)) \":\" sprintf(\"%x\", 16 * int(rand() * 4096)) \"/124\""
+    row "vozad --shuffle --exclude-file (10000 /124s) 2001:db8::/104 vs the /104 shuffled alone" \
+        "$one_core $vz --shuffle --seed 1 --exclude-file $targets_dir/x124_10000 2001:db8::/104 >/dev/null" \
+        "$one_core $vz --shuffle --seed 1 2001:db8::/104 >/dev/null" slower 1.5 \
+        "$(same_text "$($vz --shuffle --seed 1 --exclude-file $targets_dir/x124_10000 2001:db8::/104 | sort | md5sum)" "$($vz --exclude-file $targets_dir/x124_10000 2001:db8::/104 | sort | md5sum)")"
 fi
 if wants v6-sample; then
     read -r ta tb < <(side_by_side "$one_core $vz --shuffle --limit 1000000 ::/0 >/dev/null" : "$runs")
