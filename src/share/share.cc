@@ -395,11 +395,13 @@ bool write_shuffled(const share_request& request, address_count n, std::uint64_t
         std::uint32_t at[LOOKUPS];   // the narrow order's, below n <= 2^32
         ipv4_addr found_offsets[LOOKUPS];
         address_count wide_at[BATCH];
-        std::uint32_t four[BATCH];
+        // Each family's positions and addresses, a lookup batch's.
+        std::uint32_t four[LOOKUPS], six_at[LOOKUPS];
         u128 six[BATCH];
-        ipv4_addr found4[BATCH];
-        ipv6_addr found6[BATCH];
-        bool is_six[BATCH];
+        ipv4_addr found4[LOOKUPS];
+        ipv6_addr found6[LOOKUPS];
+        bool is_six[LOOKUPS];
+        std::size_t sixes_before[LOOKUPS / BATCH + 1];  // IPv6 positions before each reservation's
         for (u128 done; done < m;) {
             if (narrow && n4 == 0) {
                 // Positions a lookup batch at a time, written a reservation
@@ -432,16 +434,49 @@ bool write_shuffled(const share_request& request, address_count n, std::uint64_t
                 done = done + many;
                 continue;
             }
+            if (narrow) {
+                // Both families, below 2^32 positions: each part looked up
+                // in 32 bits a lookup batch at a time, then written in the
+                // order's turn, a reservation at a time, the memory of the
+                // next reservation's IPv6 addresses asked for first.
+                const std::size_t many =
+                    m - done < u128_of(LOOKUPS) ? static_cast<std::size_t>((m - done).lo) : LOOKUPS;
+                permute_batch(order, first.low.lo + done.lo * stride, stride, many, at);
+                std::size_t c4 = 0, c6 = 0;
+                for (std::size_t t = 0; t < many; ++t) {
+                    if (t % BATCH == 0) sixes_before[t / BATCH] = c6;
+                    const std::uint32_t q = at[t];
+                    is_six[t] = q >= n4;
+                    four[c4] = q;
+                    six_at[c6] = static_cast<std::uint32_t>(q - n4);
+                    c4 += !is_six[t];
+                    c6 += is_six[t];
+                }
+                sixes_before[(many + BATCH - 1) / BATCH] = c6;
+                addresses_at(positions, four, c4, found4);
+                addresses_at(positions6, six_at, c6, found6);
+                scattered_ask6(found6, sixes_before[1]);
+                for (std::size_t from = 0, i4 = 0, i6 = 0; from < many; from += BATCH) {
+                    const std::size_t c = many - from < BATCH ? many - from : BATCH;
+                    const std::size_t b = from / BATCH + 1;
+                    if (from + BATCH < many)
+                        scattered_ask6(found6 + sixes_before[b],
+                                       sixes_before[b + 1] - sixes_before[b]);
+                    char* p = out_reserve(out);
+                    for (std::size_t t = from; t < from + c; ++t)
+                        p = is_six[t] ? scattered_put6(p, &found6[i6++], 1)
+                                      : put.put(p, found4[i4++]);
+                    out_commit(out, p);
+                }
+                done = done + many;
+                continue;
+            }
             const std::size_t c =
                 m - done < u128_of(BATCH) ? static_cast<std::size_t>((m - done).lo) : BATCH;
+            // More than 2^32 positions: the wide order's, a reservation at a time.
             char* p = out_reserve(out);
-            if (narrow) {
-                permute_batch(order, first.low.lo + done.lo * stride, stride, c, at);
-                for (std::size_t t = 0; t < c; ++t) wide_at[t] = {u128_of(at[t]), 0};
-            } else {
-                permute_batch(wide_order, next, stride, c, wide_at);
-                next = position_plus(next, product_of(u128_of(c), stride).value);
-            }
+            permute_batch(wide_order, next, stride, c, wide_at);
+            next = position_plus(next, product_of(u128_of(c), stride).value);
             std::size_t c4 = 0, c6 = 0;
             for (std::size_t t = 0; t < c; ++t) {
                 const address_count& q = wide_at[t];

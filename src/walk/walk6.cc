@@ -497,6 +497,14 @@ char* scattered_put6(char* p, const ipv6_addr* v, std::size_t n) {
                                      : put_scattered<false>(p, listed, n);
 }
 
+void scattered_ask6(const ipv6_addr* v, std::size_t n) {
+    if (scattered.all_whole || !scattered.table) return;
+    for (std::size_t t = 0; t < n; ++t) {
+        __builtin_prefetch(groups.text[v[t].lo & 0xffffu]);
+        __builtin_prefetch(&scattered.heads[(v[t].lo >> 16) & (HEADS - 1)]);
+    }
+}
+
 char* scattered_put6(char* p, ipv6_addr base, const std::uint32_t* at, std::size_t n) {
     if (scattered.all_whole || !scattered.table) {
         ipv6_addr v[64];

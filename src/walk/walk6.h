@@ -26,5 +26,8 @@ char* scattered_put6(char* p, const ipv6_addr* v, std::size_t n);
 // The same for the addresses base + at[t], none of which carries out of
 // base's low 64 bits (a block's, by position).
 char* scattered_put6(char* p, ipv6_addr base, const std::uint32_t* at, std::size_t n);
+// Asks for the memory that writing v[0, n) reads, so that writing them one
+// at a time later (between other addresses) waits on none of it.
+void scattered_ask6(const ipv6_addr* v, std::size_t n);
 
 }  // namespace vozad
