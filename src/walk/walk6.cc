@@ -1,6 +1,8 @@
 #include "walk/walk6.h"
 
 #include <bit>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 #include "set/stretches.h"
@@ -360,10 +362,15 @@ next6 write_decimals(writer6& w, ipv6_addr v, ipv6_addr last, std::uint32_t step
     }
 }
 
-// The scattered writer's heads: one slot for each of 1024 /112s by their
-// low bits, enough that a /104's addresses always find theirs. An empty
-// slot's top has a low bit set, which no /112's has.
-constexpr unsigned HEADS = 1024;
+// The scattered writer's heads: one slot for each /112 by its low bits, as
+// many slots as the list touches /112s (a power of two), so that a block's
+// addresses always find theirs. 1024 in place, enough for a /104; more, up
+// to a /98's, allocated once and kept, where each is met often enough to
+// pay for its slot. An empty slot's top has a low bit set, which no /112's
+// has.
+constexpr std::size_t HEADS = 1024;
+constexpr std::size_t MOST_HEADS = std::size_t{1} << 14;  // 1 MiB
+constexpr std::uint64_t USES_A_HEAD = 16;                 // addresses a slot, at the least
 constexpr ipv6_addr NO_TOP{0, 1};
 // On a line of its own: the top, the length and a short head's 16 bytes are
 // read from one line, never split across two.
@@ -376,7 +383,12 @@ struct scattered_state {
     writer6 w;
     bool all_whole = false;  // each address one whole put
     bool table = false;      // the group table is made
-    cached_head heads[HEADS];
+    cached_head* heads = nullptr;
+    std::size_t head_mask = 0;          // slots less one
+    cached_head* more_heads = nullptr;  // the allocated slots, if any
+    std::size_t more_slots = 0;
+    void* more_memory = nullptr;  // where they were allocated
+    cached_head few_heads[HEADS];
 };
 scattered_state scattered;
 
@@ -422,6 +434,7 @@ char* put_scattered(char* p, const Source& v, std::size_t n) {
     const char delimiter = scattered.w.delimiter;
     const text_style style = scattered.w.style;
     cached_head* const heads = scattered.heads;
+    const std::size_t head_mask = scattered.head_mask;
     // The group table is larger than the caches nearest: each address's
     // line is asked for a few addresses ahead.
     constexpr std::size_t AHEAD = 8;
@@ -435,7 +448,7 @@ char* put_scattered(char* p, const Source& v, std::size_t n) {
             p = put_whole(p, ipv6_addr{hi, lo});
             continue;
         }
-        cached_head& h = heads[(lo >> 16) & (HEADS - 1)];
+        cached_head& h = heads[(lo >> 16) & head_mask];
         // The top compared by halves: as one, it would wait on a store.
         // (An empty slot's low bit is set, so that no top matches it.)
         const std::uint64_t top_lo = lo & ~std::uint64_t{0xffff};
@@ -471,12 +484,31 @@ void scattered_start6(const walk_options& options, std::uint64_t expected, std::
     scattered.w = writer6{};
     scattered.w.style = style_of(options);
     scattered.w.delimiter = options.delimiter;
-    for (cached_head& h : scattered.heads) h.top = NO_TOP;
     // -f dec has no head to keep, nor are heads worth keeping that would
     // rarely be met again: then each address is one whole put. A few
     // addresses are not worth the table.
     const bool decimal = scattered.w.style.format == FMT_DEC && !scattered.w.style.reverse;
-    scattered.all_whole = decimal || tops > HEADS;
+    std::size_t slots = HEADS;
+    if (tops > HEADS && tops <= MOST_HEADS && expected / USES_A_HEAD >= tops) {
+        slots = std::bit_ceil(static_cast<std::size_t>(tops));
+        if (slots > scattered.more_slots) {
+            // Aligned by hand: not every C library has aligned_alloc.
+            void* more = std::malloc(slots * sizeof(cached_head) + alignof(cached_head) - 1);
+            if (more != nullptr) {
+                std::free(scattered.more_memory);
+                scattered.more_memory = more;
+                const auto at = reinterpret_cast<std::uintptr_t>(more);
+                scattered.more_heads = reinterpret_cast<cached_head*>(
+                    (at + alignof(cached_head) - 1) & ~std::uintptr_t{alignof(cached_head) - 1});
+                scattered.more_slots = slots;
+            }
+        }
+        if (slots > scattered.more_slots) slots = HEADS;  // memory ran out: whole puts
+    }
+    scattered.heads = slots > HEADS ? scattered.more_heads : scattered.few_heads;
+    scattered.head_mask = slots - 1;
+    for (std::size_t k = 0; k < slots; ++k) scattered.heads[k].top = NO_TOP;
+    scattered.all_whole = decimal || tops > slots;
     scattered.table = !scattered.all_whole && expected >= 4096;
     if (scattered.table) make_group_texts(scattered.w);
 }
@@ -501,7 +533,7 @@ void scattered_ask6(const ipv6_addr* v, std::size_t n) {
     if (scattered.all_whole || !scattered.table) return;
     for (std::size_t t = 0; t < n; ++t) {
         __builtin_prefetch(groups.text[v[t].lo & 0xffffu]);
-        __builtin_prefetch(&scattered.heads[(v[t].lo >> 16) & (HEADS - 1)]);
+        __builtin_prefetch(&scattered.heads[(v[t].lo >> 16) & scattered.head_mask]);
     }
 }
 

@@ -85,9 +85,11 @@ TEST(WalkSet6, ScatteredAddressesRenderAsAlone) {
     std::vector<ipv6_addr> addresses = {u128_of(0x1234)};
     for (int i = 0; i < 20000; ++i) {
         const ipv6_addr base = near[rng() % 5];
-        // Within a /104 of it, or a /112 1024 of them away: the same slot.
+        // Within a /104 of it, or a /112 1024 or 8192 of them away: the
+        // same slot among 1024 or 8192.
         ipv6_addr v = base + u128_of(rng() % 0x1000000);
         if (rng() % 4 == 0) v = v + 0x4000000ull * (rng() % 3);
+        if (rng() % 4 == 0) v = v + 0x20000000ull * (rng() % 3);
         if (rng() % 8 == 0) v = v & ~u128_of(0xffff);  // a zero last group
         if (rng() % 16 == 0) v = {rng(), rng()};
         addresses.push_back(v);
@@ -112,7 +114,10 @@ TEST(WalkSet6, ScatteredAddressesRenderAsAlone) {
                                                     {std::uint64_t{1} << 20, '\xff'}};
     for (const text_style& style : styles) {
         for (const auto& [expected, delimiter] : sizes) {
-            for (const std::uint64_t tops : {std::uint64_t{1}, std::uint64_t{1} << 20}) {
+            // Heads in place, more of them (for a list of 5000 /112s, met
+            // often enough), and none.
+            for (const std::uint64_t tops :
+                 {std::uint64_t{1}, std::uint64_t{5000}, std::uint64_t{1} << 20}) {
                 walk_options options;
                 options.format = style.format;
                 options.expanded = style.expanded;
