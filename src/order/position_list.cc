@@ -500,6 +500,11 @@ void look_up_batch(const List& l, const Position* at, std::size_t n, Address* ou
 }  // namespace
 
 void addresses_at(const position_list& l, const std::uint32_t* at, std::size_t n, ipv4_addr* out) {
+    if (l.count == 1 && !l.masked) {  // one run: arithmetic, modulo 2^32
+        const std::uint32_t base = l.starts[0].base, step = static_cast<std::uint32_t>(l.step);
+        for (std::size_t t = 0; t < n; ++t) out[t] = base + at[t] * step;
+        return;
+    }
     const auto bucket = [&](std::uint64_t p) { return p >> l.shift; };
     if (l.plain) {
         look_up_batch(l, at, n, out, bucket,
@@ -598,6 +603,11 @@ void addresses_at(const position_list6& l, const std::uint32_t* at, std::size_t 
     }
     // Every stretch starts below n <= 2^32, and a position's offset in its
     // stretch times the step stays below 2^64.
+    if (l.count == 1) {
+        for (std::size_t t = 0; t < n; ++t)
+            out[t] = l.starts[0].base + u128_of(std::uint64_t{at[t]} * l.step);
+        return;
+    }
     const auto bucket = [&](std::uint64_t q) { return q >> l.shift; };
     look_up_batch(l, at, n, out, bucket, [&](std::uint64_t q, std::size_t i) {
         i += static_cast<std::size_t>((i + 1 < l.count) & (l.starts[i + 1].before.lo <= q));
