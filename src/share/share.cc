@@ -402,6 +402,10 @@ bool write_shuffled(const share_request& request, address_count n, std::uint64_t
         ipv6_addr found6[LOOKUPS];
         bool is_six[LOOKUPS];
         std::size_t sixes_before[LOOKUPS / BATCH + 1];  // IPv6 positions before each reservation's
+        // A reservation's IPv6 texts, with room to copy past the last, and
+        // where each ends.
+        char text6[(BATCH + 1) * ADDRESS_TEXT];
+        std::uint16_t ends6[BATCH];
         for (u128 done; done < m;) {
             if (narrow && n4 == 0) {
                 // Positions a lookup batch at a time, written a reservation
@@ -455,17 +459,23 @@ bool write_shuffled(const share_request& request, address_count n, std::uint64_t
                 sixes_before[(many + BATCH - 1) / BATCH] = c6;
                 addresses_at(positions, four, c4, found4);
                 addresses_at(positions6, six_at, c6, found6);
-                scattered_ask6(found6, sixes_before[1]);
-                for (std::size_t from = 0, i4 = 0, i6 = 0; from < many; from += BATCH) {
+                for (std::size_t from = 0, i4 = 0; from < many; from += BATCH) {
                     const std::size_t c = many - from < BATCH ? many - from : BATCH;
-                    const std::size_t b = from / BATCH + 1;
-                    if (from + BATCH < many)
-                        scattered_ask6(found6 + sixes_before[b],
-                                       sixes_before[b + 1] - sixes_before[b]);
+                    const std::size_t b = from / BATCH;
+                    // The reservation's IPv6 texts at once, then each
+                    // copied out in its turn, a longest text's bytes.
+                    scattered_put6(text6, found6 + sixes_before[b],
+                                   sixes_before[b + 1] - sixes_before[b], ends6);
                     char* p = out_reserve(out);
-                    for (std::size_t t = from; t < from + c; ++t)
-                        p = is_six[t] ? scattered_put6(p, &found6[i6++], 1)
-                                      : put.put(p, found4[i4++]);
+                    for (std::size_t t = from, k = 0, begin = 0; t < from + c; ++t) {
+                        if (is_six[t]) {
+                            std::memcpy(p, text6 + begin, ADDRESS_TEXT);
+                            p += ends6[k] - begin;
+                            begin = ends6[k++];
+                        } else {
+                            p = put.put(p, found4[i4++]);
+                        }
+                    }
                     out_commit(out, p);
                 }
                 done = done + many;

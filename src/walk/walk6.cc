@@ -426,8 +426,10 @@ struct based_addresses {
     std::uint64_t lo(std::size_t t) const { return base_lo + at[t]; }
 };
 
-template <bool REVERSE, typename Source>
-char* put_scattered(char* p, const Source& v, std::size_t n) {
+// With RECORD, the end of each address's text, from where it began, in ends.
+template <bool REVERSE, bool RECORD, typename Source>
+char* put_scattered(char* p, const Source& v, std::size_t n, std::uint16_t* ends = nullptr) {
+    char* const start = p;
     // What the loop reads of the writer, in locals: a store through p might
     // otherwise be taken to change it, and it would be read again for each
     // address.
@@ -446,6 +448,7 @@ char* put_scattered(char* p, const Source& v, std::size_t n) {
         const std::uint64_t hi = v.hi(t), lo = v.lo(t);
         if (whole_put(style, hi, lo)) [[unlikely]] {
             p = put_whole(p, ipv6_addr{hi, lo});
+            if constexpr (RECORD) ends[t] = static_cast<std::uint16_t>(p - start);
             continue;
         }
         cached_head& h = heads[(lo >> 16) & head_mask];
@@ -474,6 +477,7 @@ char* put_scattered(char* p, const Source& v, std::size_t n) {
             std::memcpy(p + head_len, &group_text, 8);
             p += head_len + group_len;
         }
+        if constexpr (RECORD) ends[t] = static_cast<std::uint16_t>(p - start);
     }
     return p;
 }
@@ -525,16 +529,22 @@ char* scattered_put6(char* p, const ipv6_addr* v, std::size_t n) {
         return p;
     }
     const listed_addresses listed{v};
-    return scattered.w.style.reverse ? put_scattered<true>(p, listed, n)
-                                     : put_scattered<false>(p, listed, n);
+    return scattered.w.style.reverse ? put_scattered<true, false>(p, listed, n)
+                                     : put_scattered<false, false>(p, listed, n);
 }
 
-void scattered_ask6(const ipv6_addr* v, std::size_t n) {
-    if (scattered.all_whole || !scattered.table) return;
-    for (std::size_t t = 0; t < n; ++t) {
-        __builtin_prefetch(groups.text[v[t].lo & 0xffffu]);
-        __builtin_prefetch(&scattered.heads[(v[t].lo >> 16) & scattered.head_mask]);
+char* scattered_put6(char* p, const ipv6_addr* v, std::size_t n, std::uint16_t* ends) {
+    if (scattered.all_whole || !scattered.table) {
+        char* const start = p;
+        for (std::size_t t = 0; t < n; ++t) {
+            p = scattered_put6(p, v + t, 1);
+            ends[t] = static_cast<std::uint16_t>(p - start);
+        }
+        return p;
     }
+    const listed_addresses listed{v};
+    return scattered.w.style.reverse ? put_scattered<true, true>(p, listed, n, ends)
+                                     : put_scattered<false, true>(p, listed, n, ends);
 }
 
 char* scattered_put6(char* p, ipv6_addr base, const std::uint32_t* at, std::size_t n) {
@@ -548,8 +558,8 @@ char* scattered_put6(char* p, ipv6_addr base, const std::uint32_t* at, std::size
         return p;
     }
     const based_addresses based{base.hi, base.lo, at};
-    return scattered.w.style.reverse ? put_scattered<true>(p, based, n)
-                                     : put_scattered<false>(p, based, n);
+    return scattered.w.style.reverse ? put_scattered<true, false>(p, based, n)
+                                     : put_scattered<false, false>(p, based, n);
 }
 
 void walk_set6(const walk_options& options, const run_set6& include, const run_set6& omit,

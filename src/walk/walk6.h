@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include "out/out_buffer.h"
 #include "set/run_set.h"
 #include "walk/walk.h"
@@ -23,11 +25,11 @@ void scattered_start6(const walk_options& options, std::uint64_t expected, std::
 // the delimiter, at p, in any order after scattered_start6; returns the end
 // (at most n * (ADDR_TEXT_MAX + 1) bytes on).
 char* scattered_put6(char* p, const ipv6_addr* v, std::size_t n);
+// The same, with the end of each address's text, counted from p, in
+// ends[t] (n * (ADDR_TEXT_MAX + 1) bytes fit 16 bits).
+char* scattered_put6(char* p, const ipv6_addr* v, std::size_t n, std::uint16_t* ends);
 // The same for the addresses base + at[t], none of which carries out of
 // base's low 64 bits (a block's, by position).
 char* scattered_put6(char* p, ipv6_addr base, const std::uint32_t* at, std::size_t n);
-// Asks for the memory that writing v[0, n) reads, so that writing them one
-// at a time later (between other addresses) waits on none of it.
-void scattered_ask6(const ipv6_addr* v, std::size_t n);
 
 }  // namespace vozad

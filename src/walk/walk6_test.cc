@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <random>
 #include <string>
 #include <utility>
@@ -129,15 +130,37 @@ TEST(WalkSet6, ScatteredAddressesRenderAsAlone) {
                     char buf[ADDR_TEXT_MAX];
                     want += std::string(buf, render_address(buf, v, style)) + delimiter;
                 }
+                // Every other batch with where each text ends: each span
+                // between two ends is its address's text.
+                std::vector<std::size_t> text_ends;
                 const std::string got = vozad_test::capture_output([&](out_buffer& out) {
+                    std::uint16_t ends[64];
+                    std::size_t written = 0;
                     for (std::size_t done = 0; done < addresses.size();) {
                         const std::size_t n =
                             std::min<std::size_t>(1 + rng() % 64, addresses.size() - done);
                         char* p = out_reserve(out);
-                        out_commit(out, scattered_put6(p, addresses.data() + done, n));
+                        const bool record = rng() % 2 == 0;
+                        char* const end = record
+                                              ? scattered_put6(p, addresses.data() + done, n, ends)
+                                              : scattered_put6(p, addresses.data() + done, n);
+                        for (std::size_t k = 0; k < n; ++k)
+                            text_ends.push_back(record ? written + ends[k] : SIZE_MAX);
+                        written += static_cast<std::size_t>(end - p);
+                        out_commit(out, end);
                         done += n;
                     }
                 });
+                std::size_t begin = 0;
+                for (std::size_t k = 0; k < addresses.size(); ++k) {
+                    char buf[ADDR_TEXT_MAX];
+                    const std::string alone =
+                        std::string(buf, render_address(buf, addresses[k], style)) + delimiter;
+                    if (text_ends[k] != SIZE_MAX) {
+                        ASSERT_EQ(got.substr(begin, text_ends[k] - begin), alone) << k;
+                    }
+                    begin += alone.size();
+                }
                 ASSERT_EQ(got, want)
                     << "format " << style.format << " expanded " << style.expanded << " reverse "
                     << style.reverse << " expecting " << expected << " delimiter " << int{delimiter}
