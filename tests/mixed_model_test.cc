@@ -110,6 +110,28 @@ std::vector<std::pair<ipv6_addr, ipv6_addr>> runs_of(const std::vector<ipv6_addr
     return runs;
 }
 
+// A shuffled share by its definition: the texts in the described network's
+// order, every shard_n-th from shard_k, past skip, up to limit; and how
+// many it takes.
+struct model_share {
+    std::string text;
+    std::uint64_t taken = 0;
+};
+model_share shuffled_share(const std::vector<std::string>& texts, const share_request& request,
+                           u128 skip, u128 limit) {
+    const vozad_test::order_model order = vozad_test::make_order_model(texts.size(), request.seed);
+    model_share share;
+    std::uint64_t in_shard = 0;
+    for (std::size_t i = static_cast<std::size_t>(request.shard_k - 1); i < texts.size();
+         i += static_cast<std::size_t>(request.shard_n)) {
+        if (in_shard++ < skip.lo) continue;
+        if (u128_of(share.taken) >= limit) break;
+        share.text += texts[static_cast<std::size_t>(vozad_test::model_position(order, i))];
+        ++share.taken;
+    }
+    return share;
+}
+
 // The fewest blocks: every address a /128, then buddies joined until none are.
 std::string model_cidrs6(const std::vector<ipv6_addr>& list, const walk_options& options) {
     std::vector<std::pair<ipv6_addr, unsigned>> blocks;
@@ -267,22 +289,12 @@ TEST(MixedLists, MatchTheBruteForceModel) {
         if (!positions_known(options.step, options.exclude, b.omit.v4)) continue;
         request.shuffle = true;
         request.seed = rng();
-        const vozad_test::order_model order =
-            vozad_test::make_order_model(all.size(), request.seed);
-        std::string shuffled_want;
-        in_shard = 0;
-        taken = 0;
-        for (std::size_t i = static_cast<std::size_t>(request.shard_k - 1); i < all.size();
-             i += static_cast<std::size_t>(request.shard_n)) {
-            if (in_shard++ < skip.lo) continue;
-            if (u128_of(taken) >= limit) break;
-            shuffled_want += all[static_cast<std::size_t>(vozad_test::model_position(order, i))];
-            ++taken;
-        }
-        ASSERT_EQ(share(-1), shuffled_want)
+        const model_share shuffled = shuffled_share(all, request, skip, limit);
+        ASSERT_EQ(share(-1), shuffled.text)
             << share_label << " seed " << request.seed
-            << vozad_test::first_difference(share(-1), shuffled_want);
-        EXPECT_EQ(share(SUMMARY_COUNT), std::to_string(taken) + options.delimiter) << share_label;
+            << vozad_test::first_difference(share(-1), shuffled.text);
+        EXPECT_EQ(share(SUMMARY_COUNT), std::to_string(shuffled.taken) + options.delimiter)
+            << share_label;
         // The shards of the whole shuffle hold every address once.
         std::vector<std::string> lines;
         share_request whole = request;
@@ -320,21 +332,9 @@ TEST(MixedLists, MatchTheBruteForceModel) {
         for (std::size_t i = 0; i < b.omit.v6.merged; ++i)
             ASSERT_TRUE(run_set_add(six_omit.v6, b.omit.v6.runs[i].first, b.omit.v6.runs[i].last));
         ASSERT_TRUE(run_set_merge(six) && run_set_merge(six_omit));
-        const vozad_test::order_model order6 =
-            vozad_test::make_order_model(list6.size(), request.seed);
-        std::string six_want;
-        in_shard = 0;
-        taken = 0;
-        for (std::size_t i = static_cast<std::size_t>(request.shard_k - 1); i < list6.size();
-             i += static_cast<std::size_t>(request.shard_n)) {
-            if (in_shard++ < skip.lo) continue;
-            if (u128_of(taken) >= limit) break;
-            six_want +=
-                text_of(list6[static_cast<std::size_t>(vozad_test::model_position(order6, i))],
-                        options) +
-                options.delimiter;
-            ++taken;
-        }
+        std::vector<std::string> texts6;
+        for (const ipv6_addr v : list6) texts6.push_back(text_of(v, options) + options.delimiter);
+        const std::string six_want = shuffled_share(texts6, request, skip, limit).text;
         const std::string six_got = vozad_test::capture_output([&](out_buffer& out) {
             EXPECT_TRUE(write_share(request, skip, limit, limit != U128_MAX, -1, state, six,
                                     six_omit, out));
