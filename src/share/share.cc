@@ -326,10 +326,6 @@ std::uint64_t tops_of(const run_set6& runs) {
     return tops;
 }
 
-// The shuffled share of a list with an IPv6 part: m positions of the
-// order, the j-th at order index first + j * stride, each the IPv4 part's
-// position p where p < n4, else the IPv6 part's p - n4. Lists of at most
-// 2^32 positions take the narrow network, larger ones the wide one.
 // The runs of set inside [base, base + span] as offsets from base, into
 // out. False when memory ran out.
 bool offsets_of(const run_set6& set, ipv6_addr base, std::uint32_t span, run_set& out) {
@@ -363,6 +359,10 @@ bool offset_positions(const run_set6& include, const run_set6& omit, std::uint32
            build_position_list(offsets, offset_include, offset_omit, step, nullptr);
 }
 
+// The shuffled share of a list with an IPv6 part: m positions of the
+// order, the j-th at order index first + j * stride, each the IPv4 part's
+// position p where p < n4, else the IPv6 part's p - n4. Lists of at most
+// 2^32 positions take the narrow network, larger ones the wide one.
 bool write_shuffled(const share_request& request, address_count n, std::uint64_t n4,
                     address_count first, u128 m, const walk_state& state, const target_set& include,
                     const target_set& omit, out_buffer& out) {
@@ -441,8 +441,7 @@ bool write_shuffled(const share_request& request, address_count n, std::uint64_t
             if (narrow) {
                 // Both families, below 2^32 positions: each part looked up
                 // in 32 bits a lookup batch at a time, then written in the
-                // order's turn, a reservation at a time, the memory of the
-                // next reservation's IPv6 addresses asked for first.
+                // order's turn, a reservation at a time.
                 const std::size_t many =
                     m - done < u128_of(LOOKUPS) ? static_cast<std::size_t>((m - done).lo) : LOOKUPS;
                 permute_batch(order, first.low.lo + done.lo * stride, stride, many, at);
