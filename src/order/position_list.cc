@@ -502,7 +502,10 @@ void look_up_batch(const List& l, const Position* at, std::size_t n, Address* ou
 void addresses_at(const position_list& l, const std::uint32_t* at, std::size_t n, ipv4_addr* out) {
     if (l.count == 1 && !l.masked) {  // one run: arithmetic, modulo 2^32
         const std::uint32_t base = l.starts[0].base, step = static_cast<std::uint32_t>(l.step);
-        for (std::size_t t = 0; t < n; ++t) out[t] = base + at[t] * step;
+        if (step == 1)  // no multiply: SSE2 has none of 32 bits
+            for (std::size_t t = 0; t < n; ++t) out[t] = base + at[t];
+        else
+            for (std::size_t t = 0; t < n; ++t) out[t] = base + at[t] * step;
         return;
     }
     const auto bucket = [&](std::uint64_t p) { return p >> l.shift; };

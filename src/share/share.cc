@@ -201,14 +201,7 @@ void write_known(const share_request& request, int summary, walk_state& state,
             for (std::size_t t = 0; t < c; ++t)
                 at[t] = static_cast<std::uint32_t>(first + (j + t) * stride);
         }
-        if (!one_run) {
-            addresses_at(list, at, c, found);
-        } else if (!added) {  // the address is arithmetic, in 32 bits
-            if (step == 1)    // no multiply: SSE2 has none of 32 bits
-                for (std::size_t t = 0; t < c; ++t) found[t] = from + at[t];
-            else
-                for (std::size_t t = 0; t < c; ++t) found[t] = from + at[t] * step;
-        }
+        if (!added) addresses_at(list, at, c, found);
         for (std::size_t done = 0; done < c; done += BATCH) {
             const std::size_t e = c - done < BATCH ? c : done + BATCH;
             char* p = out_reserve(out);
@@ -426,13 +419,7 @@ bool write_shuffled(const share_request& request, address_count n, std::uint64_t
                         out_commit(out, scattered_put6(out_reserve(out), base6, q, c));
                         continue;
                     }
-                    if (!one_run6)
-                        addresses_at(positions6, q, c, found6);
-                    else
-                        for (std::size_t t = 0; t < c; ++t)
-                            found6[t] =
-                                base6 + (step == 1 ? u128_of(q[t])
-                                                   : multiply_add(u128_of(q[t]), step, 0).value);
+                    addresses_at(positions6, q, c, found6);
                     out_commit(out, scattered_put6(out_reserve(out), found6, c));
                 }
                 done = done + many;
