@@ -2,7 +2,10 @@
 
 #include <cstdint>
 #include <cstring>
-#include <iterator>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "walk/format.h"
 
@@ -62,6 +65,33 @@ __attribute__((target("avx2"))) void blend_32(char* out, const char* image, std:
                                               sentinels s, char tens, char units) {
     blend_v<32>(out, image, n, s, tens, units);
 }
+// AVX-512BW's byte masks put the digits in with two masked moves, where
+// the generic form's compares and ands cost more than the copy. Always
+// inlined: no vector goes by the stack (mingw's is not aligned for it).
+__attribute__((target("avx512f,avx512bw"), always_inline)) inline void blend_vector_64(
+    char* to, const char* from, __m512i want_tens, __m512i want_units, __m512i tens,
+    __m512i units) {
+    __m512i x = _mm512_loadu_si512(from);
+    x = _mm512_mask_mov_epi8(x, _mm512_cmpeq_epi8_mask(x, want_tens), tens);
+    x = _mm512_mask_mov_epi8(x, _mm512_cmpeq_epi8_mask(x, want_units), units);
+    _mm512_storeu_si512(to, x);
+}
+__attribute__((target("avx512f,avx512bw"))) void blend_64(char* out, const char* image,
+                                                          std::size_t n, sentinels s, char tens,
+                                                          char units) {
+    const __m512i wt = _mm512_set1_epi8(s.tens), wu = _mm512_set1_epi8(s.units);
+    const __m512i t = _mm512_set1_epi8(tens), u = _mm512_set1_epi8(units);
+    // The first vector unaligned, then aligned stores, the first of them
+    // overlapping it with the same bytes; two a round while both end within
+    // the slop.
+    std::size_t k = static_cast<std::size_t>(-reinterpret_cast<std::uintptr_t>(out)) & 63;
+    if (k != 0) blend_vector_64(out, image, wt, wu, t, u);
+    for (; k + 64 < n; k += 128) {
+        blend_vector_64(out + k, image + k, wt, wu, t, u);
+        blend_vector_64(out + k + 64, image + k + 64, wt, wu, t, u);
+    }
+    if (k < n) blend_vector_64(out + k, image + k, wt, wu, t, u);
+}
 #endif
 
 // Whether c can stand in rendered text: a digit of some rendering's base,
@@ -78,14 +108,17 @@ bool renders(unsigned char c, char delimiter) {
 }
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-bool cpu_has_avx2() {
+// How many of every_pass this CPU runs.
+std::size_t passes_here() {
     __builtin_cpu_init();  // so the answer is right even before constructors ran
-    return __builtin_cpu_supports("avx2");
+    if (!__builtin_cpu_supports("avx2")) return 1;
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") ? 3 : 2;
 }
-const blend_choice every_pass[] = {{"16", 16, blend_16}, {"32", 32, blend_32}};
+const blend_choice every_pass[] = {
+    {"16", 16, blend_16}, {"32", 32, blend_32}, {"64", 64, blend_64}};
 #else
-bool cpu_has_avx2() {
-    return false;
+std::size_t passes_here() {
+    return 1;
 }
 const blend_choice every_pass[] = {{"16", 16, blend_16}};
 #endif
@@ -103,7 +136,7 @@ sentinels choose_sentinels(char delimiter) {
 
 std::span<const blend_choice> blend_passes() {
     // Passes past the first need the CPU's say-so.
-    return {every_pass, cpu_has_avx2() ? std::size(every_pass) : 1};
+    return {every_pass, passes_here()};
 }
 
 blend_fn blend_pass() {

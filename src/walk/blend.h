@@ -7,7 +7,8 @@
 // prepared image in which two sentinel bytes stand where the chunk prefix's
 // last two digits go, and the copy puts the digits in. One source for every
 // architecture (the compiler's portable vector types); x86-64 gets a 32-byte
-// pass where the CPU has AVX2, chosen once per run.
+// pass where the CPU has AVX2 and a 64-byte one where it has AVX-512BW,
+// chosen once per run.
 
 namespace vozad {
 

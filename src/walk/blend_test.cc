@@ -51,7 +51,7 @@ TEST(BlendPasses, EachIsAPlainCopyWithTheDigitsPutIn) {
     vozad_test::unmap_fenced(area);
 }
 
-TEST(BlendPasses, The32BytePassExactlyWhereTheCpuHasAvx2) {
+TEST(BlendPasses, TheWiderPassesExactlyWhereTheCpuHasThem) {
     const auto passes = blend_passes();
     ASSERT_FALSE(passes.empty());
     EXPECT_EQ(passes.front().width, 16u);
@@ -60,9 +60,11 @@ TEST(BlendPasses, The32BytePassExactlyWhereTheCpuHasAvx2) {
     bool asked = false;
     const bool avx2 = vozad_test::cpu_lists("avx2", asked);
     if (!asked) GTEST_SKIP() << "no /proc/cpuinfo to ask";
-    EXPECT_EQ(passes.size(), avx2 ? 2u : 1u);
-    if (passes.size() == 2) {
-        EXPECT_EQ(passes.back().width, 32u);
+    const bool avx512 =
+        avx2 && vozad_test::cpu_lists("avx512f", asked) && vozad_test::cpu_lists("avx512bw", asked);
+    EXPECT_EQ(passes.size(), avx512 ? 3u : avx2 ? 2u : 1u);
+    for (std::size_t i = 1; i < passes.size(); ++i) {
+        EXPECT_EQ(passes[i].width, 2 * passes[i - 1].width);
     }
 #else
     EXPECT_EQ(passes.size(), 1u);
