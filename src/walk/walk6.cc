@@ -287,11 +287,13 @@ std::uint64_t write_chunk(const writer6& w, std::uint64_t g, std::uint64_t g_end
     return b_end * 256 <= g_end ? write_table(w, b_end * 256, g_end, 1, out) : g_end + 1;
 }
 
-// A stretch in -f dec: the digits but the last three kept as text (the
-// high part, which changes once a thousand addresses at step 1) and the last
-// three from a table with the delimiter, each address two fixed-size copies;
-// the text being copied is never the one just stored to.
-next6 write_decimals(writer6& w, ipv6_addr v, ipv6_addr last, std::uint32_t step, out_buffer& out) {
+// -f dec address by address, at any step: the digits but the last three
+// kept as text (the high part, which changes once a thousand addresses at
+// step 1) and the last three from a table with the delimiter, each address
+// two fixed-size copies; the text being copied is never the one just stored
+// to.
+next6 write_each_decimal(writer6& w, ipv6_addr v, ipv6_addr last, std::uint32_t step,
+                         out_buffer& out) {
     constexpr unsigned ROOM = 48;  // 39 digits at most, copied whole
     constexpr unsigned BATCH = OUT_RESERVE_MAX / (ROOM + 8);
     // Below 1000 there is no high part to pad after: one at a time.
@@ -360,6 +362,77 @@ next6 write_decimals(writer6& w, ipv6_addr v, ipv6_addr last, std::uint32_t step
             low %= 1000;
         }
     }
+}
+
+// -f dec at step 1, from 10,000 on: whole hundreds copied from an image of
+// a hundred lines, v / 10,000's digits, two sentinels for v / 100 % 100 and
+// each line's own last two digits, made once per 10,000 addresses (all of
+// which have as many digits). The edges go one address at a time.
+struct decimal_image {
+    bool made = false;
+    ipv6_addr high{};  // v / 10,000 of the image's lines
+    block_image lines;
+};
+decimal_image decimals;
+
+void make_decimal_image(const writer6& w, ipv6_addr high) {
+    decimals.made = true;
+    decimals.high = high;
+    char digits[ADDR_TEXT_MAX];
+    const unsigned len = put_decimal(digits, high);
+    char* t = decimals.lines.text;
+    for (unsigned c = 0; c < 100; ++c) {
+        std::memcpy(t, digits, len);
+        t += len;
+        *t++ = w.marks.tens;
+        *t++ = w.marks.units;
+        *t++ = static_cast<char>('0' + c / 10);
+        *t++ = static_cast<char>('0' + c % 10);
+        *t++ = w.delimiter;
+    }
+    decimals.lines.len = static_cast<std::size_t>(t - decimals.lines.text);
+}
+
+next6 write_decimals(writer6& w, ipv6_addr v, ipv6_addr last, std::uint32_t step, out_buffer& out) {
+    constexpr std::uint32_t HUNDRED = 100;
+    const ipv6_addr from = u128_of(10000);
+    if (step != 1 || last < from + u128_of(2 * HUNDRED))
+        return write_each_decimal(w, v, last, step, out);
+    if (v < from) {
+        write_each_decimal(w, v, from - 1u, 1, out);
+        v = from;
+    }
+    // The hundreds [h, h_end) lie whole in [v, last].
+    const u128_division at = divide(v, HUNDRED), to = divide(last, HUNDRED);
+    ipv6_addr h = at.remainder == 0 ? at.quotient : at.quotient + 1u;
+    const ipv6_addr h_end = to.remainder == HUNDRED - 1 ? to.quotient + 1u : to.quotient;
+    if (h_end <= h) return write_each_decimal(w, v, last, 1, out);
+    if (at.remainder != 0) write_each_decimal(w, v, v + (HUNDRED - 1 - at.remainder), 1, out);
+    constexpr std::size_t LINE_MAX = 39 + 1;  // 2^128 - 1 has 39 digits
+    static_assert(HUNDRED * LINE_MAX + BLEND_SLOP <= OUT_RESERVE_MAX,
+                  "a reservation holds an image");
+    while (h < h_end) {
+        const u128_division hb = divide(h, HUNDRED);
+        if (!decimals.made || decimals.high != hb.quotient) make_decimal_image(w, hb.quotient);
+        unsigned b = hb.remainder;
+        const unsigned b_stop =
+            h_end - h < u128_of(HUNDRED - b) ? b + static_cast<unsigned>((h_end - h).lo) : HUNDRED;
+        h = h + (b_stop - b);
+        const block_image& im = decimals.lines;
+        const std::size_t per_reserve = (OUT_RESERVE_MAX - BLEND_SLOP) / im.len;
+        while (b < b_stop) {
+            char* p = out_reserve(out);
+            for (std::size_t k = 0; k < per_reserve && b < b_stop; ++k, ++b) {
+                w.blend(p, im.text, im.len, w.marks, static_cast<char>('0' + b / 10),
+                        static_cast<char>('0' + b % 10));
+                p += im.len;
+            }
+            out_commit(out, p);
+        }
+    }
+    if (to.remainder != HUNDRED - 1)
+        return write_each_decimal(w, last - to.remainder, last, 1, out);
+    return step_after(last, 1);
 }
 
 // The scattered writer's heads: one slot for each /112 by its low bits, as
@@ -571,6 +644,7 @@ void walk_set6(const walk_options& options, const run_set6& include, const run_s
     w.marks = choose_sentinels(options.delimiter);
     groups.made = false;
     images.made = false;
+    decimals.made = false;
     const std::uint32_t step = options.step;
     // A chunk this long is worth the table; shorter ones go one address at a time.
     constexpr std::uint64_t TABLE_AFTER = 4096;

@@ -19,7 +19,7 @@ namespace {
 // fixed-size copies and the block images, held to one whole rendering per
 // address where the text changes shape: a zero last group, the mapped
 // block's edges, chunk edges, the longest head, the bottom and top of the
-// space.
+// space, a decimal digit more.
 TEST(WalkSet6, WritesWhatEachAddressRendersAlone) {
     const ipv6_addr mapped{0, 0x0000ffff00000000u};
     const ipv6_addr points[] = {
@@ -33,6 +33,11 @@ TEST(WalkSet6, WritesWhatEachAddressRendersAlone) {
         {0, 0x0001000000000000u - 0x10},
         {0x123456789abcdef0u, 0x123456789abc0000u},  // the longest head
         U128_MAX - u128_of(0x40),
+        // Decimal text one digit longer from 10^20 on (the run ending on a
+        // 99) and from 10^38 on, and its hundreds' images from 10^4 on.
+        {0x5u, 0x6bc75e2d630fffdfu},
+        {0x4b3b4ca85a86c47au, 0x098a223fffff8ad0u},
+        u128_of(10000 - 70),
     };
     const text_style styles[] = {
         {FMT_DOT, false, false}, {FMT_DOT, true, false}, {FMT_HEX, false, false},
