@@ -2,7 +2,6 @@
 
 #include <bit>
 #include <cstring>
-#include <iterator>
 #include <type_traits>
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
@@ -74,10 +73,10 @@ namespace {
 
 // The batch, written once: the halves of every position in arrays, each
 // round a loop over them that the compiler turns into vector code (and, in
-// the AVX2 copy below, into 8 lanes at a time). The same integer steps as
-// encrypt, so the order is the same on every machine. In 32 bits: every
-// position below n <= 2^32 fits, and the lanes stay narrow (lanes past
-// count compute garbage that is never used).
+// the AVX2 and AVX-512 copies below, into 8 and 16 lanes at a time). The
+// same integer steps as encrypt, so the order is the same on every
+// machine. In 32 bits: every position below n <= 2^32 fits, and the lanes
+// stay narrow (lanes past count compute garbage that is never used).
 template <std::size_t N>
 [[gnu::always_inline]] inline bool encrypt_batch(const permutation& p, const std::uint32_t* in,
                                                  std::size_t count, std::uint32_t* out,
@@ -173,17 +172,39 @@ __attribute__((target("avx2"))) std::uint64_t encrypt_64_avx2(const permutation&
 #endif
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-constexpr permutation_pass EVERY_PASS[] = {{"generic", encrypt_64}, {"avx2", encrypt_64_avx2}};
+// The same rounds sixteen lanes a vector, and past_lanes sixteen lanes a
+// compare, straight into a mask.
+__attribute__((target("avx512f"))) std::uint64_t encrypt_64_avx512(const permutation& p,
+                                                                   const std::uint32_t* in,
+                                                                   std::size_t count,
+                                                                   std::uint32_t* out,
+                                                                   std::uint32_t base) {
+    if (!encrypt_batch<LANES>(p, in, count, out, base)) return 0;
+    if (count != LANES) return past_lanes(out, count, p.n, base);
+    const __m512i last = _mm512_set1_epi32(static_cast<int>(static_cast<std::uint32_t>(p.n - 1)));
+    const __m512i less = _mm512_set1_epi32(static_cast<int>(base));
+    std::uint64_t past = 0;
+    for (std::size_t j = 0; j < LANES; j += 16) {
+        const __m512i x = _mm512_sub_epi32(_mm512_loadu_si512(out + j), less);
+        past |= std::uint64_t{_mm512_cmpgt_epu32_mask(x, last)} << j;
+    }
+    return past;
+}
 
-bool cpu_has_avx2() {
+constexpr permutation_pass EVERY_PASS[] = {
+    {"generic", encrypt_64}, {"avx2", encrypt_64_avx2}, {"avx512f", encrypt_64_avx512}};
+
+// How many of EVERY_PASS this CPU runs.
+std::size_t passes_here() {
     __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2");
+    if (!__builtin_cpu_supports("avx2")) return 1;
+    return __builtin_cpu_supports("avx512f") ? 3 : 2;
 }
 #else
 constexpr permutation_pass EVERY_PASS[] = {{"generic", encrypt_64}};
 
-bool cpu_has_avx2() {
-    return false;
+std::size_t passes_here() {
+    return 1;
 }
 #endif
 
@@ -191,7 +212,7 @@ bool cpu_has_avx2() {
 
 std::span<const permutation_pass> permutation_passes() {
     // Passes past the first need the CPU's say-so.
-    return {EVERY_PASS, cpu_has_avx2() ? std::size(EVERY_PASS) : 1};
+    return {EVERY_PASS, passes_here()};
 }
 
 namespace {

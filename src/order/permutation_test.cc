@@ -184,9 +184,10 @@ TEST(Permutation, EveryPassNamesTheLanesPastTheEnd) {
     }
 }
 
-// The AVX2 pass exactly where the CPU has AVX2, and what permute_batch takes.
-TEST(Permutation, TheAvx2PassExactlyWhereTheCpuHasIt) {
-    vozad_test::expect_pass_where_cpu_lists(permutation_passes(), "avx2");
+// The AVX2 pass exactly where the CPU has AVX2, the AVX-512 one where it
+// has that too.
+TEST(Permutation, TheWiderPassesExactlyWhereTheCpuHasThem) {
+    vozad_test::expect_passes_where_cpu_lists(permutation_passes(), {"avx2", "avx512f"});
 }
 
 // The first 1% of a shuffled /16 falls evenly over its 256 /24s: chi-square
