@@ -466,9 +466,12 @@ struct scattered_state {
 scattered_state scattered;
 
 // Whether the address of halves hi and lo is a whole put in this style: only
-// a zero last group or a zero top half can be.
+// a zero last group or a zero top half can be, which one test tells apart
+// from nearly every address before the style is asked.
 inline bool whole_put(const text_style& style, std::uint64_t hi, std::uint64_t lo) {
-    return ((lo & 0xffffu) == 0 || hi == 0) && writer6::whole(style, ipv6_addr{hi, lo});
+    if ((((lo & 0xffffu) == 0) | (hi == 0)) == 0) [[likely]]
+        return false;
+    return writer6::whole(style, ipv6_addr{hi, lo});
 }
 
 inline char* put_whole(char* p, ipv6_addr v) {
