@@ -5,7 +5,7 @@
 #include <type_traits>
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#include <immintrin.h>
+#include "addr/x86_vectors.h"
 #endif
 
 namespace vozad {
@@ -172,21 +172,52 @@ __attribute__((target("avx2"))) std::uint64_t encrypt_64_avx2(const permutation&
 #endif
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-// The same rounds sixteen lanes a vector, and past_lanes sixteen lanes a
-// compare, straight into a mask.
+// The same rounds sixteen lanes a vector, written out so that the halves
+// of all 64 lanes stay in registers from the first round to the last (the
+// compiler's form of the loops keeps them in memory between rounds), and
+// the lanes past the end found by compares straight into masks.
 __attribute__((target("avx512f"))) std::uint64_t encrypt_64_avx512(const permutation& p,
                                                                    const std::uint32_t* in,
                                                                    std::size_t count,
                                                                    std::uint32_t* out,
                                                                    std::uint32_t base) {
-    if (!encrypt_batch<LANES>(p, in, count, out, base)) return 0;
-    if (count != LANES) return past_lanes(out, count, p.n, base);
+    static_assert(LANES == 64, "four vectors of sixteen");
+    const __m128i rb = _mm_cvtsi32_si128(static_cast<int>(p.right_bits));
+    const __m512i rmask = _mm512_set1_epi32(static_cast<int>(mask(p.right_bits)));
+    const __m512i lmask = _mm512_set1_epi32(static_cast<int>(mask(p.left_bits)));
+    const __m512i m1 = _mm512_set1_epi32(static_cast<int>(0x9e3779b1u));
+    const __m512i m2 = _mm512_set1_epi32(static_cast<int>(0x85ebca77u));
+    __m512i left[4], right[4];
+    for (int v = 0; v < 4; ++v) {
+        const __m512i x = _mm512_loadu_si512(in + 16 * v);
+        left[v] = _mm512_srl_epi32(x, rb);  // 0 where rb is 32 or more
+        right[v] = _mm512_and_si512(x, rmask);
+    }
+    for (int round = 0; round < 4; ++round) {
+        const __m512i keep = round % 2 == 0 ? lmask : rmask;
+        const __m512i key = _mm512_set1_epi32(static_cast<int>(p.keys[round]));
+        for (int v = 0; v < 4; ++v) {
+            __m512i h = _mm512_mullo_epi32(_mm512_xor_si512(right[v], key), m1);
+            h = _mm512_xor_si512(h, _mm512_srli_epi32(h, 15));
+            h = _mm512_mullo_epi32(h, m2);
+            h = _mm512_xor_si512(h, _mm512_srli_epi32(h, 13));
+            const __m512i next = _mm512_and_si512(_mm512_xor_si512(left[v], h), keep);
+            left[v] = right[v];
+            right[v] = next;
+        }
+    }
     const __m512i last = _mm512_set1_epi32(static_cast<int>(static_cast<std::uint32_t>(p.n - 1)));
     const __m512i less = _mm512_set1_epi32(static_cast<int>(base));
+    const std::uint64_t lanes =
+        count >= LANES ? ~std::uint64_t{0} : (std::uint64_t{1} << count) - 1;
     std::uint64_t past = 0;
-    for (std::size_t j = 0; j < LANES; j += 16) {
-        const __m512i x = _mm512_sub_epi32(_mm512_loadu_si512(out + j), less);
-        past |= std::uint64_t{_mm512_cmpgt_epu32_mask(x, last)} << j;
+    for (int v = 0; v < 4; ++v) {
+        const __m512i joined = _mm512_or_si512(_mm512_sll_epi32(left[v], rb), right[v]);
+        const auto here = static_cast<__mmask16>(lanes >> (16 * v));
+        _mm512_mask_storeu_epi32(out + 16 * v, here, _mm512_add_epi32(joined, less));
+        // n is at most 2^32: past its last where it is below that.
+        if (p.n <= 0xffffffffu)
+            past |= std::uint64_t{_mm512_mask_cmpgt_epu32_mask(here, joined, last)} << (16 * v);
     }
     return past;
 }
