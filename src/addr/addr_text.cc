@@ -5,7 +5,7 @@
 #include <cstring>
 #include <iterator>
 #if defined(__SSE2__)
-#include <immintrin.h>
+#include "addr/x86_vectors.h"
 #endif
 
 namespace vozad {
@@ -376,11 +376,18 @@ bool cpu_has_avx2() {
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx2");
 }
+bool cpu_has_avx512_vbmi2() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi2");
+}
 #else
 bool cpu_has_ssse3() {
     return false;
 }
 bool cpu_has_avx2() {
+    return false;
+}
+bool cpu_has_avx512_vbmi2() {
     return false;
 }
 #endif
@@ -608,7 +615,69 @@ __attribute__((target("avx2"))) char* write_dotted_avx2(char* p, const ipv4_addr
     return write_dotted(p, values + j, count - j, delimiter);
 }
 
-constexpr dotted_write EVERY_WRITE[] = {{"generic", write_dotted}, {"avx2", write_dotted_avx2}};
+// Sixteen addresses at a time where AVX-512 has byte compress: the octets
+// put in text order and the addresses four to a vector, every octet's
+// "htu" digits and separator at once, then four texts at a time squeezed
+// out of their slots by a mask of the bytes they keep (no leading zeros).
+__attribute__((target("avx512f,avx512bw,avx512vbmi2,bmi2"))) char* write_dotted_avx512(
+    char* p, const ipv4_addr* values, std::size_t count, char delimiter) {
+    // Address 4k + L to lane L's dword k, so that each lane's k-th address
+    // lands in the k-th vector of slots; each address's octets high first.
+    const __m512i transpose =
+        _mm512_set_epi32(15, 11, 7, 3, 14, 10, 6, 2, 13, 9, 5, 1, 12, 8, 4, 0);
+    const __m512i text_order =
+        _mm512_broadcast_i32x4(_mm_set_epi8(12, 13, 14, 15, 8, 9, 10, 11, 4, 5, 6, 7, 0, 1, 2, 3));
+    const auto d = static_cast<std::uint64_t>(static_cast<unsigned char>(delimiter) << 8 | '0');
+    const std::uint64_t dot = '.' << 8 | '0';
+    const __m512i separators =
+        _mm512_set1_epi64(static_cast<long long>(dot | dot << 16 | dot << 32 | d << 48));
+    const __m512i kept = _mm512_set1_epi16(-1);  // a slot's units and separator
+    // Hidden from the compiler, which would make the multiplies by ten
+    // shifts and adds.
+    __m512i ten = _mm512_set1_epi16(10);
+    __asm__("" : "+v"(ten));
+    for (std::size_t j = 0; j + 16 <= count; j += 16) {
+        const __m512i x = _mm512_shuffle_epi8(
+            _mm512_permutexvar_epi32(transpose, _mm512_loadu_si512(values + j)), text_order);
+        __m512i slots[4], keeps[4];
+        for (int half = 0; half < 2; ++half) {
+            const __m512i o = half == 0 ? _mm512_unpacklo_epi8(x, _mm512_setzero_si512())
+                                        : _mm512_unpackhi_epi8(x, _mm512_setzero_si512());
+            // o / 100 and o / 10 as multiplies, exact for o < 256.
+            const __m512i h = _mm512_mulhi_epu16(o, _mm512_set1_epi16(656));
+            const __m512i q = _mm512_mulhi_epu16(o, _mm512_set1_epi16(6554));
+            const __m512i t = _mm512_sub_epi16(q, _mm512_mullo_epi16(h, ten));
+            const __m512i u = _mm512_sub_epi16(o, _mm512_mullo_epi16(q, ten));
+            const __m512i ht = _mm512_add_epi16(_mm512_or_si512(h, _mm512_slli_epi16(t, 8)),
+                                                _mm512_set1_epi16(0x3030));
+            const __m512i us = _mm512_add_epi16(u, separators);
+            // A hundreds digit is kept where it is not 0, a tens digit where
+            // o / 10 is not.
+            const __m512i hq = _mm512_or_si512(h, _mm512_slli_epi16(q, 8));
+            slots[2 * half] = _mm512_unpacklo_epi16(ht, us);
+            slots[2 * half + 1] = _mm512_unpackhi_epi16(ht, us);
+            keeps[2 * half] = _mm512_unpacklo_epi16(hq, kept);
+            keeps[2 * half + 1] = _mm512_unpackhi_epi16(hq, kept);
+        }
+        // Four texts of 32 bytes at least: each store's tail lies within
+        // the next's texts, and only the very last is cut.
+        const bool final = j + 32 > count;
+        for (int k = 0; k < 4; ++k) {
+            const __mmask64 keep = _mm512_test_epi8_mask(keeps[k], keeps[k]);
+            const __m512i text = _mm512_maskz_compress_epi8(keep, slots[k]);
+            const auto len = static_cast<unsigned>(std::popcount(keep));
+            if (final && k == 3)
+                _mm512_mask_storeu_epi8(p, _bzhi_u64(~std::uint64_t{0}, len), text);
+            else
+                _mm512_storeu_si512(p, text);
+            p += len;
+        }
+    }
+    return write_dotted_avx2(p, values + (count & ~std::size_t{15}), count & 15, delimiter);
+}
+
+constexpr dotted_write EVERY_WRITE[] = {
+    {"generic", write_dotted}, {"avx2", write_dotted_avx2}, {"avx512_vbmi2", write_dotted_avx512}};
 
 }  // namespace
 #else
@@ -620,7 +689,7 @@ constexpr dotted_write EVERY_WRITE[] = {{"generic", write_dotted}};
 #endif
 
 std::span<const dotted_write> dotted_writes() {
-    return {EVERY_WRITE, cpu_has_avx2() ? std::size(EVERY_WRITE) : 1};
+    return {EVERY_WRITE, !cpu_has_avx2() ? 1 : cpu_has_avx512_vbmi2() ? 3 : std::size_t{2}};
 }
 
 unsigned put_decimal(char* p, std::uint64_t value) {

@@ -539,9 +539,10 @@ TEST(WriteDotted, EveryWriterWritesPutDottedsBytes) {
     for (int i = 0; i < 20000; ++i) values.push_back(static_cast<ipv4_addr>(engine()));
     for (const dotted_write& way : dotted_writes()) {
         SCOPED_TRACE(way.name);
-        for (const char delimiter : {'\n', '\0', '.', '9', '\xff'}) {
+        for (const char delimiter : {'\n', '\0', '.', '9', '0', '\xff'}) {
             for (std::size_t from = 0, count = 0, k = 0; from < values.size(); from += count) {
-                count = std::min<std::size_t>(k++ % 14, values.size() - from);
+                // Counts past three blocks of sixteen, the widest writer's.
+                count = std::min<std::size_t>(k++ % 50, values.size() - from);
                 std::string want;
                 for (std::size_t j = 0; j < count; ++j) {
                     char text[ADDR_TEXT_MAX];
@@ -560,9 +561,10 @@ TEST(WriteDotted, EveryWriterWritesPutDottedsBytes) {
     }
 }
 
-// The AVX2 writer exactly where the CPU has AVX2.
-TEST(WriteDotted, TheAvx2WriterExactlyWhereTheCpuHasIt) {
-    vozad_test::expect_pass_where_cpu_lists(dotted_writes(), "avx2");
+// The AVX2 writer exactly where the CPU has AVX2, the AVX-512 one where it
+// has byte compress too.
+TEST(WriteDotted, TheWiderWritersExactlyWhereTheCpuHasThem) {
+    vozad_test::expect_passes_where_cpu_lists(dotted_writes(), {"avx2", "avx512_vbmi2"});
 }
 
 TEST(PutNumbers, DecimalHexAndCounts) {
