@@ -8,6 +8,10 @@
 #include "set/stretches.h"
 #include "walk/blend.h"
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include "addr/x86_vectors.h"
+#endif
+
 namespace vozad {
 
 namespace {
@@ -462,6 +466,7 @@ struct scattered_state {
     std::size_t more_slots = 0;
     void* more_memory = nullptr;  // where they were allocated
     cached_head few_heads[HEADS];
+    bool wide_based = false;  // put_based_rfc5952 writes a base's addresses
 };
 scattered_state scattered;
 
@@ -502,8 +507,15 @@ struct based_addresses {
     std::uint64_t lo(std::size_t t) const { return base_lo + at[t]; }
 };
 
+// Which of a batch's addresses may be whole puts: any (each is asked), none
+// (reverse names, expanded text, and -f hex where no top half is zero), or
+// exactly those of a zero last group (RFC 5952 text where no top half is
+// zero). Then a zero last group is told by its slot: its key borrows from
+// its top, and the top just below belongs to another slot.
+enum whole_puts { ANY_WHOLE, NONE_WHOLE, ZERO_GROUPS_WHOLE };
+
 // With RECORD, the end of each address's text, from where it began, in ends.
-template <bool REVERSE, bool RECORD, typename Source>
+template <bool REVERSE, bool RECORD, whole_puts WHOLE = ANY_WHOLE, typename Source>
 char* put_scattered(char* p, const Source& v, std::size_t n, std::uint16_t* ends = nullptr) {
     char* const start = p;
     // What the loop reads of the writer, in locals: a store through p might
@@ -522,7 +534,7 @@ char* put_scattered(char* p, const Source& v, std::size_t n, std::uint16_t* ends
         // the rare paths, where a copy of it on the stack would delay the
         // lookups of every address.
         const std::uint64_t hi = v.hi(t), lo = v.lo(t);
-        if (whole_put(style, hi, lo)) [[unlikely]] {
+        if (WHOLE == ANY_WHOLE && whole_put(style, hi, lo)) [[unlikely]] {
             p = put_whole(p, ipv6_addr{hi, lo});
             if constexpr (RECORD) ends[t] = static_cast<std::uint16_t>(p - start);
             continue;
@@ -530,9 +542,16 @@ char* put_scattered(char* p, const Source& v, std::size_t n, std::uint16_t* ends
         cached_head& h = heads[(lo >> 16) & head_mask];
         // The top compared by halves: as one, it would wait on a store.
         // (An empty slot's low bit is set, so that no top matches it.)
-        const std::uint64_t top_lo = lo & ~std::uint64_t{0xffff};
-        if (((h.top.hi ^ hi) | (h.top.lo ^ top_lo)) != 0) [[unlikely]]
+        const std::uint64_t key =
+            (WHOLE == ZERO_GROUPS_WHOLE ? lo - 1 : lo) & ~std::uint64_t{0xffff};
+        if (((h.top.hi ^ hi) | (h.top.lo ^ key)) != 0) [[unlikely]] {
+            if (WHOLE == ZERO_GROUPS_WHOLE && (lo & 0xffffu) == 0) {
+                p = put_whole(p, ipv6_addr{hi, lo});
+                if constexpr (RECORD) ends[t] = static_cast<std::uint16_t>(p - start);
+                continue;
+            }
             refill_head(h, ipv6_addr{hi, lo});
+        }
         const unsigned head_len = h.len;
         const char* group = groups.text[lo & 0xffffu];
         if (REVERSE) {
@@ -557,6 +576,129 @@ char* put_scattered(char* p, const Source& v, std::size_t n, std::uint16_t* ends
     }
     return p;
 }
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// RFC 5952 text of a base's addresses sixteen at a time, where AVX-512 has
+// byte permutes and compress. Sixteen that share their top 96 bits (no
+// carry past the low 32) and have no zero seventh group have one text
+// before their last two groups, the top's (its "prefix"), and then
+// their two groups' digits without leading zeros, a colon between, the
+// delimiter after: each pair of texts is put together in 64 bytes from the
+// prefix and the digits, then squeezed to the bytes it keeps. Any other
+// sixteen, and the last few, go by the slots.
+struct based_prefix {
+    bool made = false;
+    std::uint64_t hi = 0, top = 0;  // the top 96 bits: hi, and lo's high half
+    char delimiter = 0;
+    unsigned len = 0;
+    alignas(64) char text[64] = {};
+};
+based_prefix prefix;
+
+__attribute__((target("avx512f,avx512bw,avx512vbmi,avx512vbmi2"))) char* put_based_rfc5952(
+    char* p, const based_addresses& v, std::size_t n) {
+    const std::uint32_t low = static_cast<std::uint32_t>(v.base_lo);
+    const std::uint64_t top = v.base_lo >> 32;
+    const char delimiter = scattered.w.delimiter;
+    if (!prefix.made || prefix.hi != v.base_hi || prefix.top != top ||
+        prefix.delimiter != delimiter) {
+        char text[ADDR_TEXT_MAX];
+        // Any last two groups but zeros leave the same text before them.
+        const unsigned len = put_ipv6(text, {v.base_hi, top << 32 | 0x00010001u}) - 3;
+        prefix = based_prefix{};
+        prefix.made = true;
+        prefix.hi = v.base_hi;
+        prefix.top = top;
+        prefix.delimiter = delimiter;
+        prefix.len = len;
+        std::memcpy(prefix.text, text, len);
+        prefix.text[16] = ':';
+        prefix.text[17] = delimiter;
+    }
+    if (prefix.len > 16) return put_scattered<false, false, ZERO_GROUPS_WHOLE>(p, v, n);
+    const __m512i constants = _mm512_load_si512(prefix.text);
+    // Each pair's 64 bytes by where its bytes come from: the prefix and its
+    // colon and delimiter (0 to 63), or the pair's digits (64 on), for the
+    // pairs in each 16 bytes of digits.
+    __m512i pair_of[4];
+    for (unsigned lane = 0; lane < 4; ++lane) {
+        alignas(64) unsigned char from[64];
+        for (unsigned a = 0; a < 2; ++a) {
+            unsigned char* slot = from + 32 * a;
+            const unsigned digits = 64 + 16 * lane + 8 * a;
+            for (unsigned b = 0; b < 16; ++b) slot[b] = static_cast<unsigned char>(b);
+            for (unsigned d = 0; d < 4; ++d) {
+                slot[16 + d] = static_cast<unsigned char>(digits + d);
+                slot[21 + d] = static_cast<unsigned char>(digits + 4 + d);
+            }
+            slot[20] = 16;
+            slot[25] = 17;
+            for (unsigned b = 26; b < 32; ++b) slot[b] = 17;
+        }
+        pair_of[lane] = _mm512_load_si512(from);
+    }
+    const __m512i hex = _mm512_broadcast_i32x4(_mm_setr_epi8(
+        '0', '1', '2', '3', '4', '5', '6', '7', '8', '9', 'a', 'b', 'c', 'd', 'e', 'f'));
+    const __m512i high_first =
+        _mm512_broadcast_i32x4(_mm_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12));
+    const __m512i nibble = _mm512_set1_epi8(0x0f);
+    const __m512i one = _mm512_set1_epi32(1);
+    // A text keeps its prefix, the colon and the delimiter, and each group's
+    // digits from its first that is not zero.
+    const __m512i kept =
+        _mm512_set1_epi32(static_cast<int>(((1u << prefix.len) - 1) | 1u << 20 | 1u << 25));
+    std::size_t t = 0;
+    for (; t + 16 <= n; t += 16) {
+        const __m512i at = _mm512_loadu_si512(v.at + t);
+        const __m512i lo = _mm512_add_epi32(at, _mm512_set1_epi32(static_cast<int>(low)));
+        const __m512i g7 = _mm512_srli_epi32(lo, 16);
+        const __m512i g8 = _mm512_and_si512(lo, _mm512_set1_epi32(0xffff));
+        // A carry past the low 32 bits, or a zero seventh group (a zero
+        // eighth alone is one "0": a run of one zero is never "::"): by the
+        // slots.
+        if ((_mm512_cmplt_epu32_mask(lo, at) | _mm512_testn_epi32_mask(g7, g7)) != 0) {
+            const based_addresses some{v.base_hi, v.base_lo, v.at + t};
+            p = put_scattered<false, false, ZERO_GROUPS_WHOLE>(p, some, 16);
+            continue;
+        }
+        __m512i keep = kept;
+        for (const unsigned place : {16u, 21u}) {
+            const __m512i g = place == 16 ? g7 : g8;
+            __m512i zeros = _mm512_setzero_si512();
+            for (const int below : {0x10, 0x100, 0x1000})
+                zeros = _mm512_mask_add_epi32(
+                    zeros, _mm512_cmplt_epu32_mask(g, _mm512_set1_epi32(below)), zeros, one);
+            const __m512i digits = _mm512_and_si512(
+                _mm512_sllv_epi32(_mm512_set1_epi32(0xf), zeros), _mm512_set1_epi32(0xf));
+            keep = _mm512_or_si512(keep, _mm512_slli_epi32(digits, place));
+        }
+        // Each address's eight hex digits, high first: pairs of addresses
+        // 4L, 4L + 1 in lane L of the first, 4L + 2, 4L + 3 of the second.
+        const __m512i bytes = _mm512_shuffle_epi8(lo, high_first);
+        const __m512i highs = _mm512_and_si512(_mm512_srli_epi16(bytes, 4), nibble);
+        const __m512i lows = _mm512_and_si512(bytes, nibble);
+        const __m512i digits[2] = {_mm512_shuffle_epi8(hex, _mm512_unpacklo_epi8(highs, lows)),
+                                   _mm512_shuffle_epi8(hex, _mm512_unpackhi_epi8(highs, lows))};
+        alignas(64) std::uint64_t keeps[8];
+        _mm512_store_si512(keeps, keep);
+        for (unsigned k = 0; k < 8; ++k) {
+            // Pair k: addresses 2k and 2k + 1, in lane k / 2 of digits[k % 2].
+            const __m512i texts =
+                _mm512_permutex2var_epi8(constants, pair_of[k / 2], digits[k % 2]);
+            _mm512_storeu_si512(p, _mm512_maskz_compress_epi8(keeps[k], texts));
+            p += std::popcount(keeps[k]);
+        }
+    }
+    const based_addresses rest{v.base_hi, v.base_lo, v.at + t};
+    return put_scattered<false, false, ZERO_GROUPS_WHOLE>(p, rest, n - t);
+}
+
+bool cpu_has_based_rfc5952() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi") &&
+           __builtin_cpu_supports("avx512vbmi2");
+}
+#endif
 
 }  // namespace
 
@@ -591,6 +733,9 @@ void scattered_start6(const walk_options& options, std::uint64_t expected, std::
     scattered.all_whole = decimal || tops > slots;
     scattered.table = !scattered.all_whole && expected >= 4096;
     if (scattered.table) make_group_texts(scattered.w);
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    scattered.wide_based = cpu_has_based_rfc5952();
+#endif
 }
 
 char* scattered_put6(char* p, const ipv6_addr* v, std::size_t n) {
@@ -634,8 +779,16 @@ char* scattered_put6(char* p, ipv6_addr base, const std::uint32_t* at, std::size
         return p;
     }
     const based_addresses based{base.hi, base.lo, at};
-    return scattered.w.style.reverse ? put_scattered<true, false>(p, based, n)
-                                     : put_scattered<false, false>(p, based, n);
+    const text_style& style = scattered.w.style;
+    if (style.reverse) return put_scattered<true, false, NONE_WHOLE>(p, based, n);
+    if (base.hi == 0) return put_scattered<false, false>(p, based, n);
+    // With a top half, only RFC 5952 text has whole puts: its zero last groups.
+    if (style.expanded || style.format == FMT_HEX)
+        return put_scattered<false, false, NONE_WHOLE>(p, based, n);
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    if (scattered.wide_based) return put_based_rfc5952(p, based, n);
+#endif
+    return put_scattered<false, false, ZERO_GROUPS_WHOLE>(p, based, n);
 }
 
 void walk_set6(const walk_options& options, const run_set6& include, const run_set6& omit,

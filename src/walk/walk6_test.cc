@@ -102,7 +102,16 @@ TEST(WalkSet6, ScatteredAddressesRenderAsAlone) {
     }
     // Positions of a block from its base (none carries out of the low half),
     // zero last groups among them.
-    const ipv6_addr at_bases[] = {{}, mapped, {0x20010db800000000u, 0xfffff00000000000u}};
+    // Bases with a long text before the last two groups and short ones,
+    // one after the other that differ in either half of their top 96 bits,
+    // and one whose positions carry past the low 32 bits.
+    const ipv6_addr at_bases[] = {{},
+                                  mapped,
+                                  {0x20010db800000000u, 0},
+                                  {0x20010db800000000u, 0x100000000u},
+                                  {0x20010db800010000u, 0x100000000u},
+                                  {0x20010db800000000u, 0xfffff00000000000u},
+                                  {0x20010db800000000u, 0xff800000u}};
     std::vector<std::uint32_t> positions;
     for (int i = 0; i < 3000; ++i) {
         auto q = static_cast<std::uint32_t>(rng() % 0x1000000);
@@ -197,6 +206,29 @@ TEST(WalkSet6, ScatteredAddressesRenderAsAlone) {
                 }
             }
         }
+    }
+}
+
+// A base's addresses written again with another delimiter take it: what is
+// kept of the text before their last two groups is not the old one's.
+TEST(WalkSet6, ABaseWrittenAgainTakesTheNewDelimiter) {
+    const ipv6_addr base{0x20010db800000000u, 0};
+    std::vector<std::uint32_t> positions;
+    for (std::uint32_t q = 0; q < 64; ++q) positions.push_back(q * 0x10101u + 0x10001u);
+    for (const char delimiter : {'\n', ',', '\n'}) {
+        walk_options options;
+        options.delimiter = delimiter;
+        scattered_start6(options, std::uint64_t{1} << 20, 1);
+        std::string want;
+        for (const std::uint32_t q : positions) {
+            char buf[ADDR_TEXT_MAX];
+            want += std::string(buf, render_address(buf, base + q, style_of(options))) + delimiter;
+        }
+        const std::string got = vozad_test::capture_output([&](out_buffer& out) {
+            char* p = out_reserve(out);
+            out_commit(out, scattered_put6(p, base, positions.data(), positions.size()));
+        });
+        EXPECT_EQ(got, want) << int{delimiter};
     }
 }
 
