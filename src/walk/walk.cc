@@ -19,9 +19,10 @@
 // (walk/blend.h). The image is keyed by the prefix with its sentinels and
 // whether -e's last octets are left out of it: it is rebuilt only when an
 // earlier digit or the number of digits changes, four times per /16 in dotted form, once per 256 or
-// 100 chunks otherwise. With -e, the last-octet exclusions are left out of the image's layout
-// (dotted and hex chunks are /24s, so the layout is the same for every chunk; decimal chunks are
-// not, and take the per-address loop).
+// 100 chunks otherwise. The chunks that follow one on its image are copied
+// from it in a row, their last two digits stepped, a few to a reservation. With -e, the last-octet
+// exclusions are left out of the image's layout (dotted and hex chunks are /24s, so the layout is
+// the same for every chunk; decimal chunks are not, and take the per-address loop).
 //
 // Everything else takes the per-address loop: partial chunks at the range's
 // ends, any step above 1, and the chunk holding 0, whose prefix is empty.
@@ -197,6 +198,52 @@ template <bool masked, bool part>
     out_commit(out, p + n);
 }
 
+// The next of a prefix's last two digits in base, where the prefix keeps
+// its length and every digit before them: false where it would not.
+bool next_digits(char& tens, char& units, bool has_tens, unsigned base) {
+    const auto value = [](char c) { return c <= '9' ? unsigned(c - '0') : unsigned(c - 'a') + 10; };
+    const auto digit = [](unsigned d) { return "0123456789abcdef"[d]; };
+    const unsigned u = value(units) + 1;
+    if (u < base) {
+        units = digit(u);
+        return true;
+    }
+    if (!has_tens) return false;
+    const unsigned t = value(tens) + 1;
+    if (t == base) return false;
+    tens = digit(t);
+    units = '0';
+    return true;
+}
+
+// Up to count whole chunks after the one just copied whose prefix was given,
+// as long as theirs differ from it in the last two digits alone: the same
+// image with the digits stepped, as many to a reservation as fit. Returns
+// how many it wrote.
+std::uint64_t copy_next_chunks(walk_state& r, const char* prefix, unsigned len, std::uint64_t count,
+                               out_buffer& out) {
+    const digit_places at = last_digits(r.how, prefix, len);
+    char units = prefix[at.units];
+    char tens = at.tens >= 0 ? prefix[at.tens] : '0';
+    const std::size_t n = r.image.len;
+    std::uint64_t done = 0;
+    bool more = true;
+    while (more && done < count) {
+        char* p = out_reserve(out);
+        char* const room_end = p + (OUT_RESERVE_MAX - BLEND_SLOP);
+        while (done < count && static_cast<std::size_t>(room_end - p) >= n) {
+            more = next_digits(tens, units, at.tens >= 0, r.how.base);
+            if (!more) break;
+            r.blend(p, r.image.text, n, r.marks, tens, units);
+            p += n;
+            ++done;
+            ++r.counters.chunks_copied;
+        }
+        out_commit(out, p);
+    }
+    return done;
+}
+
 // Writes v, v + step, ... up to last; returns the first value past last.
 // masked: an address whose last octet -e excludes is still written, but the
 // output does not advance past it, so the next address overwrites it; then
@@ -217,6 +264,11 @@ std::uint64_t render_run(walk_state& r, std::uint64_t v, std::uint64_t last, std
         if (images && v == chunk_base && last_pos == r.how.chunk - 1 && prefix_len != 0) {
             render_chunk<masked, false>(r, prefix, prefix_len, 0, r.how.chunk - 1, out);
             v = chunk_base + r.how.chunk;
+            // The whole chunks after it, but not past a /16's last /24,
+            // whose third octet the next would carry.
+            std::uint64_t whole = v <= last ? (last + 1 - v) / r.how.chunk : 0;
+            if (r.how.octet_prefix) whole = std::min(whole, 0xffu - ((chunk_base >> 8) & 0xffu));
+            if (whole != 0) v += copy_next_chunks(r, prefix, prefix_len, whole, out) * r.how.chunk;
             continue;
         }
         // A long part of a chunk, as a list's runs leave between excludes:
