@@ -7,7 +7,7 @@
 #include <type_traits>
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#include <immintrin.h>
+#include "addr/x86_vectors.h"
 #endif
 
 #include "platform/system.h"
@@ -424,18 +424,76 @@ __attribute__((target("avx2"))) void look_up_buckets_avx2(const position_list& l
     look_up_buckets(l, at + t, n - t, out + t);
 }
 
-constexpr bucket_lookup EVERY_LOOKUP[] = {{"generic", look_up_buckets},
-                                          {"avx2", look_up_buckets_avx2}};
+// Sixteen positions a round with AVX-512: each bucket read whole, 16 bytes
+// at once, and four of them a vector, the vectors then turned so that each
+// holds one field of all sixteen (a gather a field cost more than the
+// loads); the additions picked by masks. Nothing asked for ahead: on the
+// machines with AVX-512 measured, the asking cost more than it saved, the
+// largest table too.
+__attribute__((target("avx512f"))) void look_up_buckets_avx512(const position_list& l,
+                                                               const std::uint32_t* at,
+                                                               std::size_t n, ipv4_addr* out) {
+    const unsigned shift = l.bucket_shift;
+    const __m512i inside = _mm512_set1_epi32(static_cast<int>((std::uint32_t{1} << shift) - 1));
+    const __m512i step = _mm512_set1_epi32(static_cast<int>(l.step));
+    const __m512i low = _mm512_set1_epi32(0xffff);
+    const position_list::bucket* const table = l.buckets;
+    std::size_t t = 0;
+    for (; t + 16 <= n; t += 16) {
+        const auto bucket_of = [&](std::size_t k) {
+            return _mm_loadu_si128(reinterpret_cast<const __m128i*>(&table[at[t + k] >> shift]));
+        };
+        // rows[j], lane L: the bucket of position 4L + j.
+        __m512i rows[4];
+        for (std::size_t j = 0; j < 4; ++j) {
+            __m512i r = _mm512_castsi128_si512(bucket_of(j));
+            r = _mm512_inserti32x4(r, bucket_of(4 + j), 1);
+            r = _mm512_inserti32x4(r, bucket_of(8 + j), 2);
+            rows[j] = _mm512_inserti32x4(r, bucket_of(12 + j), 3);
+        }
+        // Dword 4L + j of each: field k of position 4L + j's bucket.
+        const __m512i t0 = _mm512_unpacklo_epi32(rows[0], rows[1]);
+        const __m512i t1 = _mm512_unpackhi_epi32(rows[0], rows[1]);
+        const __m512i t2 = _mm512_unpacklo_epi32(rows[2], rows[3]);
+        const __m512i t3 = _mm512_unpackhi_epi32(rows[2], rows[3]);
+        const __m512i add0 = _mm512_unpacklo_epi64(t0, t2);
+        const __m512i add1 = _mm512_unpackhi_epi64(t0, t2);
+        const __m512i add2 = _mm512_unpacklo_epi64(t1, t3);
+        const __m512i from = _mm512_unpackhi_epi64(t1, t3);
+        const __m512i q = _mm512_loadu_si512(at + t);
+        const __m512i in = _mm512_and_si512(q, inside);
+        const __m512i from0 = _mm512_and_si512(from, low);
+        const __m512i from1 = _mm512_srli_epi32(from, 16);
+        // A start past in for each run not yet begun: both, one, or none.
+        const __mmask16 past0 = _mm512_cmpgt_epi32_mask(from0, in);
+        const __mmask16 past1 = _mm512_cmpgt_epi32_mask(from1, in);
+        __m512i add = _mm512_mask_mov_epi32(add2, static_cast<__mmask16>(past0 ^ past1), add1);
+        add = _mm512_mask_mov_epi32(add, static_cast<__mmask16>(past0 & past1), add0);
+        _mm512_storeu_si512(out + t, _mm512_add_epi32(_mm512_mullo_epi32(q, step), add));
+        // Rare: a MULTI bucket's position scans its runs.
+        for (unsigned multi = _mm512_cmpeq_epi32_mask(from0, low); multi != 0; multi &= multi - 1) {
+            const auto k = static_cast<std::size_t>(std::countr_zero(multi));
+            out[t + k] = bucket_address(l, at[t + k], at[t + k] >> shift);
+        }
+    }
+    look_up_buckets(l, at + t, n - t, out + t);
+}
 
-bool cpu_has_avx2() {
+constexpr bucket_lookup EVERY_LOOKUP[] = {{"generic", look_up_buckets},
+                                          {"avx2", look_up_buckets_avx2},
+                                          {"avx512f", look_up_buckets_avx512}};
+
+// How many of EVERY_LOOKUP this CPU runs.
+std::size_t lookups_here() {
     __builtin_cpu_init();  // so the answer is right even before constructors ran
-    return __builtin_cpu_supports("avx2");
+    if (!__builtin_cpu_supports("avx2")) return 1;
+    return __builtin_cpu_supports("avx512f") ? 3 : 2;
 }
 #else
 constexpr bucket_lookup EVERY_LOOKUP[] = {{"generic", look_up_buckets}};
 
-bool cpu_has_avx2() {
-    return false;
+std::size_t lookups_here() {
+    return 1;
 }
 #endif
 
@@ -445,7 +503,7 @@ bucket_lookup_fn chosen_lookup = nullptr;
 }  // namespace
 
 std::span<const bucket_lookup> bucket_lookups() {
-    return {EVERY_LOOKUP, cpu_has_avx2() ? std::size(EVERY_LOOKUP) : 1};
+    return {EVERY_LOOKUP, lookups_here()};
 }
 
 ipv4_addr address_at(const position_list& l, std::uint64_t p) {

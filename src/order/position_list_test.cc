@@ -198,8 +198,8 @@ TEST(PositionList, TheBucketTableNamesEachPositionsAddress) {
     }
 }
 
-TEST(PositionList, TheAvx2BucketLookupExactlyWhereTheCpuHasIt) {
-    vozad_test::expect_pass_where_cpu_lists(bucket_lookups(), "avx2");
+TEST(PositionList, TheWiderBucketLookupsExactlyWhereTheCpuHasThem) {
+    vozad_test::expect_passes_where_cpu_lists(bucket_lookups(), {"avx2", "avx512f"});
 }
 
 // The same for IPv6, near the top of the space.
