@@ -584,16 +584,46 @@ char* put_scattered(char* p, const Source& v, std::size_t n, std::uint16_t* ends
 // before their last two groups, the top's (its "prefix"), and then
 // their two groups' digits without leading zeros, a colon between, the
 // delimiter after: each pair of texts is put together in 64 bytes from the
-// prefix and the digits, then squeezed to the bytes it keeps. Any other
-// sixteen, and the last few, go by the slots.
+// prefix and the digits, then squeezed to the bytes it keeps. A zero
+// seventh group (with a last one that is not) either drops with its colon,
+// where the prefix's "::" takes it in, or is one "0" like any other, or,
+// where it would make a "::" of its own, sends its sixteen by the slots, as
+// are any other sixteen and the last few.
+enum seventh_zero { DROPPED, WRITTEN, BY_SLOTS };
 struct based_prefix {
     bool made = false;
     std::uint64_t hi = 0, top = 0;  // the top 96 bits: hi, and lo's high half
     char delimiter = 0;
     unsigned len = 0;
+    seventh_zero zero7 = BY_SLOTS;
     alignas(64) char text[64] = {};
 };
 based_prefix prefix;
+
+// Each pair's 64 bytes by where they come from: the prefix and its colon
+// and delimiter (0 to 63), or the pair's digits (64 on), for the pairs in
+// each 16 bytes of digits.
+struct pair_sources {
+    alignas(64) unsigned char from[4][64];
+};
+constexpr pair_sources make_pair_sources() {
+    pair_sources t{};
+    for (unsigned lane = 0; lane < 4; ++lane) {
+        for (unsigned a = 0; a < 2; ++a) {
+            unsigned char* slot = t.from[lane] + 32 * a;
+            const unsigned digits = 64 + 16 * lane + 8 * a;
+            for (unsigned b = 0; b < 16; ++b) slot[b] = static_cast<unsigned char>(b);
+            for (unsigned d = 0; d < 4; ++d) {
+                slot[16 + d] = static_cast<unsigned char>(digits + d);
+                slot[21 + d] = static_cast<unsigned char>(digits + 4 + d);
+            }
+            slot[20] = 16;
+            for (unsigned b = 25; b < 32; ++b) slot[b] = 17;
+        }
+    }
+    return t;
+}
+constexpr pair_sources PAIR_SOURCES = make_pair_sources();
 
 __attribute__((target("avx512f,avx512bw,avx512vbmi,avx512vbmi2"))) char* put_based_rfc5952(
     char* p, const based_addresses& v, std::size_t n) {
@@ -611,32 +641,22 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi,avx512vbmi2"))) char* put_bas
         prefix.top = top;
         prefix.delimiter = delimiter;
         prefix.len = len;
+        // And with a zero seventh group, any last one but zero.
+        char text0[ADDR_TEXT_MAX];
+        const unsigned len0 = put_ipv6(text0, {v.base_hi, top << 32 | 1u}) - 1;
+        if (len0 >= len && std::memcmp(text0, text, len) == 0)
+            prefix.zero7 = len0 == len                                                 ? DROPPED
+                           : len0 == len + 2 && std::memcmp(text0 + len, "0:", 2) == 0 ? WRITTEN
+                                                                                       : BY_SLOTS;
         std::memcpy(prefix.text, text, len);
         prefix.text[16] = ':';
         prefix.text[17] = delimiter;
     }
     if (prefix.len > 16) return put_scattered<false, false, ZERO_GROUPS_WHOLE>(p, v, n);
     const __m512i constants = _mm512_load_si512(prefix.text);
-    // Each pair's 64 bytes by where its bytes come from: the prefix and its
-    // colon and delimiter (0 to 63), or the pair's digits (64 on), for the
-    // pairs in each 16 bytes of digits.
     __m512i pair_of[4];
-    for (unsigned lane = 0; lane < 4; ++lane) {
-        alignas(64) unsigned char from[64];
-        for (unsigned a = 0; a < 2; ++a) {
-            unsigned char* slot = from + 32 * a;
-            const unsigned digits = 64 + 16 * lane + 8 * a;
-            for (unsigned b = 0; b < 16; ++b) slot[b] = static_cast<unsigned char>(b);
-            for (unsigned d = 0; d < 4; ++d) {
-                slot[16 + d] = static_cast<unsigned char>(digits + d);
-                slot[21 + d] = static_cast<unsigned char>(digits + 4 + d);
-            }
-            slot[20] = 16;
-            slot[25] = 17;
-            for (unsigned b = 26; b < 32; ++b) slot[b] = 17;
-        }
-        pair_of[lane] = _mm512_load_si512(from);
-    }
+    for (unsigned lane = 0; lane < 4; ++lane)
+        pair_of[lane] = _mm512_load_si512(PAIR_SOURCES.from[lane]);
     const __m512i hex = _mm512_broadcast_i32x4(_mm_setr_epi8(
         '0', '1', '2', '3', '4', '5', '6', '7', '8', '9', 'a', 'b', 'c', 'd', 'e', 'f'));
     const __m512i high_first =
@@ -653,10 +673,13 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi,avx512vbmi2"))) char* put_bas
         const __m512i lo = _mm512_add_epi32(at, _mm512_set1_epi32(static_cast<int>(low)));
         const __m512i g7 = _mm512_srli_epi32(lo, 16);
         const __m512i g8 = _mm512_and_si512(lo, _mm512_set1_epi32(0xffff));
-        // A carry past the low 32 bits, or a zero seventh group (a zero
-        // eighth alone is one "0": a run of one zero is never "::"): by the
-        // slots.
-        if ((_mm512_cmplt_epu32_mask(lo, at) | _mm512_testn_epi32_mask(g7, g7)) != 0) {
+        // A carry past the low 32 bits, a zero seventh group that the
+        // prefix cannot take, or both last groups zero: by the slots. (A
+        // zero eighth alone is one "0": a run of one zero is never "::".)
+        const __mmask16 zero7 = _mm512_testn_epi32_mask(g7, g7);
+        const __mmask16 zero8 = _mm512_testn_epi32_mask(g8, g8);
+        if ((_mm512_cmplt_epu32_mask(lo, at) | (zero7 & zero8) |
+             (prefix.zero7 == BY_SLOTS ? zero7 : 0)) != 0) {
             const based_addresses some{v.base_hi, v.base_lo, v.at + t};
             p = put_scattered<false, false, ZERO_GROUPS_WHOLE>(p, some, 16);
             continue;
@@ -672,6 +695,10 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi,avx512vbmi2"))) char* put_bas
                 _mm512_sllv_epi32(_mm512_set1_epi32(0xf), zeros), _mm512_set1_epi32(0xf));
             keep = _mm512_or_si512(keep, _mm512_slli_epi32(digits, place));
         }
+        // A zero seventh group that the prefix's "::" takes in: neither its
+        // digit nor its colon.
+        if (prefix.zero7 == DROPPED)
+            keep = _mm512_mask_and_epi32(keep, zero7, keep, _mm512_set1_epi32(~(0x1f << 16)));
         // Each address's eight hex digits, high first: pairs of addresses
         // 4L, 4L + 1 in lane L of the first, 4L + 2, 4L + 3 of the second.
         const __m512i bytes = _mm512_shuffle_epi8(lo, high_first);

@@ -104,12 +104,14 @@ TEST(WalkSet6, ScatteredAddressesRenderAsAlone) {
     // zero last groups among them.
     // Bases with a long text before the last two groups and short ones,
     // one after the other that differ in either half of their top 96 bits,
-    // and one whose positions carry past the low 32 bits.
+    // whose zero seventh groups the "::" takes in, are a "0", or make a
+    // "::" of their own, and one whose positions carry past the low 32 bits.
     const ipv6_addr at_bases[] = {{},
                                   mapped,
                                   {0x20010db800000000u, 0},
                                   {0x20010db800000000u, 0x100000000u},
                                   {0x20010db800010000u, 0x100000000u},
+                                  {0x0001000200030004u, 0x0005000000000000u},
                                   {0x20010db800000000u, 0xfffff00000000000u},
                                   {0x20010db800000000u, 0xff800000u}};
     std::vector<std::uint32_t> positions;
