@@ -46,8 +46,8 @@ namespace {
 constexpr int FIXED_OCTETS = 3;  // octets shared by a /24, tested once per /24
 constexpr unsigned SPAN = 256;   // positions rendered per output reservation
 // The shortest part of a chunk copied from its image: shorter ones cost
-// less address by address than a new image would.
-constexpr std::uint64_t MIN_PART = 64;
+// less address by address than a new image or the copy's setup would.
+constexpr std::uint64_t MIN_PART = 16;
 
 // The chunks that are /24s: a chunk of this size starts at a multiple of it,
 // so its last-octet layout under -e is the same for every chunk and one
@@ -114,16 +114,21 @@ void set_cell(walk_cell& c, std::uint32_t x, digit_base base, unsigned width, ch
     c.len = n + 1;
 }
 
-// Writes the leading text shared by the chunk starting at chunk_base; returns
-// its length. Inlined: as a call it costs 2% of a dotted walk with a step.
-// Requires chunk_base to be a multiple of how.chunk.
-[[gnu::always_inline]] inline unsigned put_prefix(const format_row& how, char* p,
+// Writes the leading text shared by the chunk starting at chunk_base into p,
+// zeros past it (p's WALK_PREFIX_SLOT bytes zeroed before); returns its
+// length. Inlined: as a call it costs 2% of a dotted walk with a step.
+// Requires chunk_base to be a multiple of r.how.chunk.
+[[gnu::always_inline]] inline unsigned put_prefix(const walk_state& r, char* p,
                                                   std::uint32_t chunk_base) {
-    if (!how.octet_prefix) return put_digits(p, chunk_base / how.chunk, how.base);
+    if (!r.how.octet_prefix) return put_digits(p, chunk_base / r.how.chunk, r.how.base);
+    // Each octet's digits from its lead cell (zero-padded past its
+    // delimiter, which the dot overwrites): a list's many runs each write a
+    // prefix or two.
     unsigned n = 0;
     for (int shift = 24; shift >= 8; shift -= 8) {
-        n += put_digits_in<BASE_DEC>(p + n, (chunk_base >> shift) & 0xff);
-        if (((chunk_base >> shift) & 0xff) == 0) p[n++] = '0';
+        const walk_cell& c = r.lead[(chunk_base >> shift) & 0xff];
+        std::memcpy(p + n, c.text, sizeof c.text);
+        n += c.len - 1;
         p[n++] = '.';
     }
     return n;
@@ -259,8 +264,7 @@ std::uint64_t render_run(walk_state& r, std::uint64_t v, std::uint64_t last, std
         // Positions within the chunk, from v's to the last one to write.
         const std::uint64_t last_pos = std::min(last, chunk_base + r.how.chunk - 1) - chunk_base;
         char prefix[WALK_PREFIX_SLOT] = {};
-        const unsigned prefix_len =
-            put_prefix(r.how, prefix, static_cast<std::uint32_t>(chunk_base));
+        const unsigned prefix_len = put_prefix(r, prefix, static_cast<std::uint32_t>(chunk_base));
         if (images && v == chunk_base && last_pos == r.how.chunk - 1 && prefix_len != 0) {
             render_chunk<masked, false>(r, prefix, prefix_len, 0, r.how.chunk - 1, out);
             v = chunk_base + r.how.chunk;
@@ -278,6 +282,15 @@ std::uint64_t render_run(walk_state& r, std::uint64_t v, std::uint64_t last, std
             render_chunk<false, true>(r, prefix, prefix_len, static_cast<unsigned>(from_pos),
                                       static_cast<unsigned>(last_pos), out);
             v = chunk_base + last_pos + 1;
+            // A part to its chunk's end: the whole chunks after it as after
+            // a whole one.
+            if (last_pos == r.how.chunk - 1 && v <= last) {
+                std::uint64_t whole = (last + 1 - v) / r.how.chunk;
+                if (r.how.octet_prefix)
+                    whole = std::min(whole, 0xffu - ((chunk_base >> 8) & 0xffu));
+                if (whole != 0)
+                    v += copy_next_chunks(r, prefix, prefix_len, whole, out) * r.how.chunk;
+            }
             continue;
         }
         const walk_cell* cells =

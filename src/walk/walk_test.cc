@@ -194,9 +194,9 @@ TEST(WalkRange, LongPartsOfChunksComeFromImages) {
         std::uint64_t chunks, parts;
     } cases[] = {
         {FMT_DOT, nullptr, 0x0a0b0005u, 0x0a0b02fau, 1, 2},  // 251 + 256 + 251
-        {FMT_DOT, nullptr, 0x0a0b00c1u, 0x0a0b0140u, 0, 1},  // 63, then 65
-        {FMT_DOT, nullptr, 0x0a0b0010u, 0x0a0b0050u, 0, 1},  // 65 inside one chunk
-        {FMT_DOT, nullptr, 0x0a0b0010u, 0x0a0b004eu, 0, 0},  // 63
+        {FMT_DOT, nullptr, 0x0a0b00f1u, 0x0a0b0110u, 0, 1},  // 15, then 17
+        {FMT_DOT, nullptr, 0x0a0b0010u, 0x0a0b0020u, 0, 1},  // 17 inside one chunk
+        {FMT_DOT, nullptr, 0x0a0b0010u, 0x0a0b001eu, 0, 0},  // 15
         {FMT_DOT, "...5", 0x0a0b0005u, 0x0a0b02fau, 1, 0},   // masked: whole chunks only
         {FMT_HEX, nullptr, 0x0a0b0005u, 0x0a0b02fau, 1, 2},
         {FMT_DEC, nullptr, 1000100u, 1002950u, 1, 2},  // 900 + 1000 + 951
