@@ -79,13 +79,15 @@ static_assert(WALK_MAX_CHUNK_TEXT + BLEND_SLOP <= OUT_RESERVE_MAX,
     return r.keep[v & 0xff];
 }
 
+constexpr char DIGITS[] = "0123456789abcdef";
+
 // Digits of x in base, no leading zeros; 0 gives no digits.
 template <std::uint32_t base>
 unsigned put_digits_in(char* p, std::uint32_t x) {
     static_assert(base >= 2 && base <= 16, "digits 0-9 and a-f");
     char tmp[16];
     unsigned n = 0;
-    for (; x != 0; x /= base) tmp[n++] = "0123456789abcdef"[x % base];
+    for (; x != 0; x /= base) tmp[n++] = DIGITS[x % base];
     for (unsigned i = 0; i < n; ++i) p[i] = tmp[n - 1 - i];
     return n;
 }
@@ -207,26 +209,30 @@ template <bool masked, bool part>
 // its length and every digit before them: false where it would not.
 bool next_digits(char& tens, char& units, bool has_tens, unsigned base) {
     const auto value = [](char c) { return c <= '9' ? unsigned(c - '0') : unsigned(c - 'a') + 10; };
-    const auto digit = [](unsigned d) { return "0123456789abcdef"[d]; };
     const unsigned u = value(units) + 1;
     if (u < base) {
-        units = digit(u);
+        units = DIGITS[u];
         return true;
     }
     if (!has_tens) return false;
     const unsigned t = value(tens) + 1;
     if (t == base) return false;
-    tens = digit(t);
+    tens = DIGITS[t];
     units = '0';
     return true;
 }
 
-// Up to count whole chunks after the one just copied whose prefix was given,
-// as long as theirs differ from it in the last two digits alone: the same
-// image with the digits stepped, as many to a reservation as fit. Returns
-// how many it wrote.
-std::uint64_t copy_next_chunks(walk_state& r, const char* prefix, unsigned len, std::uint64_t count,
-                               out_buffer& out) {
+// The whole chunks from v, the one after a chunk copied to its end whose
+// prefix was given, up to last, as long as their prefixes differ from it in
+// the last two digits alone (and, dotted, not past its /16's last /24,
+// whose third octet the next would carry): the same image with the digits
+// stepped, as many to a reservation as fit. Returns the first value past
+// what it wrote.
+std::uint64_t copy_next_chunks(walk_state& r, const char* prefix, unsigned len, std::uint64_t v,
+                               std::uint64_t last, out_buffer& out) {
+    if (v > last) return v;
+    std::uint64_t count = (last + 1 - v) / r.how.chunk;
+    if (r.how.octet_prefix) count = std::min(count, 0xffu - (((v >> 8) - 1) & 0xffu));
     const digit_places at = last_digits(r.how, prefix, len);
     char units = prefix[at.units];
     char tens = at.tens >= 0 ? prefix[at.tens] : '0';
@@ -246,7 +252,7 @@ std::uint64_t copy_next_chunks(walk_state& r, const char* prefix, unsigned len, 
         }
         out_commit(out, p);
     }
-    return done;
+    return v + done * r.how.chunk;
 }
 
 // Writes v, v + step, ... up to last; returns the first value past last.
@@ -267,12 +273,7 @@ std::uint64_t render_run(walk_state& r, std::uint64_t v, std::uint64_t last, std
         const unsigned prefix_len = put_prefix(r, prefix, static_cast<std::uint32_t>(chunk_base));
         if (images && v == chunk_base && last_pos == r.how.chunk - 1 && prefix_len != 0) {
             render_chunk<masked, false>(r, prefix, prefix_len, 0, r.how.chunk - 1, out);
-            v = chunk_base + r.how.chunk;
-            // The whole chunks after it, but not past a /16's last /24,
-            // whose third octet the next would carry.
-            std::uint64_t whole = v <= last ? (last + 1 - v) / r.how.chunk : 0;
-            if (r.how.octet_prefix) whole = std::min(whole, 0xffu - ((chunk_base >> 8) & 0xffu));
-            if (whole != 0) v += copy_next_chunks(r, prefix, prefix_len, whole, out) * r.how.chunk;
+            v = copy_next_chunks(r, prefix, prefix_len, chunk_base + r.how.chunk, last, out);
             continue;
         }
         // A long part of a chunk, as a list's runs leave between excludes:
@@ -284,13 +285,8 @@ std::uint64_t render_run(walk_state& r, std::uint64_t v, std::uint64_t last, std
             v = chunk_base + last_pos + 1;
             // A part to its chunk's end: the whole chunks after it as after
             // a whole one.
-            if (last_pos == r.how.chunk - 1 && v <= last) {
-                std::uint64_t whole = (last + 1 - v) / r.how.chunk;
-                if (r.how.octet_prefix)
-                    whole = std::min(whole, 0xffu - ((chunk_base >> 8) & 0xffu));
-                if (whole != 0)
-                    v += copy_next_chunks(r, prefix, prefix_len, whole, out) * r.how.chunk;
-            }
+            if (last_pos == r.how.chunk - 1)
+                v = copy_next_chunks(r, prefix, prefix_len, v, last, out);
             continue;
         }
         const walk_cell* cells =

@@ -657,8 +657,8 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi,avx512vbmi2"))) char* put_bas
     __m512i pair_of[4];
     for (unsigned lane = 0; lane < 4; ++lane)
         pair_of[lane] = _mm512_load_si512(PAIR_SOURCES.from[lane]);
-    const __m512i hex = _mm512_broadcast_i32x4(_mm_setr_epi8(
-        '0', '1', '2', '3', '4', '5', '6', '7', '8', '9', 'a', 'b', 'c', 'd', 'e', 'f'));
+    const __m512i hex =
+        _mm512_broadcast_i32x4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(HEX)));
     const __m512i high_first =
         _mm512_broadcast_i32x4(_mm_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12));
     const __m512i nibble = _mm512_set1_epi8(0x0f);
