@@ -12,12 +12,13 @@ namespace {
 constexpr std::size_t INLINE_RUNS = 4;
 // Merge once RUN_SET_MIN_PENDING runs wait, or a share of the merged ones if
 // that is more: what waits never outgrows the merged set by much.
-// How large what waits may grow against the merged runs: half as many for
-// IPv4 (at the peak about 16 bytes a merged run: the runs, what waits and
-// the sort's other half of it), a quarter for IPv6, whose runs cost four
-// times as much, so that its peak stays near 48 bytes a merged run.
+// How large what waits may grow against the merged runs: as many for IPv4
+// (at the peak about 24 bytes a merged run: the runs, what waits and the
+// sort's other half of it; each merge reads every merged run, so the fewer
+// the faster), a quarter for IPv6, whose runs cost four times as much, so
+// that its peak stays near 48 bytes a merged run.
 constexpr std::size_t pending_share(const run_set&) {
-    return 2;
+    return 1;
 }
 constexpr std::size_t pending_share(const run_set6&) {
     return 4;
