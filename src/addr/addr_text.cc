@@ -5,6 +5,7 @@
 #include <cstring>
 #include <iterator>
 #if defined(__SSE2__)
+#include "addr/dotted_ssse3.h"
 #include "addr/x86_vectors.h"
 #endif
 
@@ -396,77 +397,6 @@ bool cpu_has_avx512_vbmi2() {
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 namespace {
-
-// A dotted address by its octets' lengths: the shuffle that puts each
-// octet's digits at the end of the first three of its own four bytes, and
-// the least value each may have (10 or 100 where less has a leading zero).
-struct dotted_shape {
-    unsigned char shuffle[16];
-    std::int32_t least[4];
-};
-struct dotted_shapes {
-    dotted_shape of[81];  // by the lengths less one, in base 3
-};
-constexpr dotted_shapes make_shapes() {
-    dotted_shapes t{};
-    for (unsigned k = 0; k < 81; ++k) {
-        const unsigned n[4] = {k / 27 + 1, k / 9 % 3 + 1, k / 3 % 3 + 1, k % 3 + 1};
-        unsigned start = 0;
-        for (unsigned o = 0; o < 4; ++o) {
-            for (unsigned b = 0; b < 4; ++b) {
-                const unsigned digit = b + n[o];  // less 3: the octet's digit in byte b
-                t.of[k].shuffle[4 * o + b] =
-                    b < 3 && digit >= 3 ? static_cast<unsigned char>(start + digit - 3) : 0x80;
-            }
-            t.of[k].least[o] = n[o] == 3 ? 100 : n[o] == 2 ? 10 : 0;
-            start += n[o] + 1;
-        }
-    }
-    return t;
-}
-constexpr dotted_shapes SHAPES = make_shapes();
-
-// scan_ipv4 with 16-byte shuffles: the dots' places give the octets'
-// lengths, which pick a shuffle that lines the octets up, and all four are
-// read at once. Nothing waits on the length of the octet before.
-__attribute__((target("ssse3"))) const char* scan_ipv4_ssse3(const char* p, const char* end,
-                                                             ipv4_addr& value) {
-    if (end - p < 16) return nullptr;
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i d = _mm_sub_epi8(x, _mm_set1_epi8('0'));
-    const __m128i is_digit = _mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(9)), d);
-    const auto dots =
-        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_set1_epi8('.'))));
-    const auto len = static_cast<unsigned>(
-        std::countr_zero(~(dots | static_cast<unsigned>(_mm_movemask_epi8(is_digit)))));
-    if (len > 15) return nullptr;  // no dotted address is that long
-    unsigned rest = dots & ((1u << len) - 1);
-    const auto d1 = static_cast<unsigned>(std::countr_zero(rest));
-    rest &= rest - 1;
-    const auto d2 = static_cast<unsigned>(std::countr_zero(rest));
-    rest &= rest - 1;
-    const auto d3 = static_cast<unsigned>(std::countr_zero(rest));
-    rest &= rest - 1;
-    // Each length less one, 0 to 2 where it is one to three digits; three
-    // dots, all before the end.
-    const unsigned n0 = d1 - 1, n1 = d2 - d1 - 2, n2 = d3 - d2 - 2, n3 = len - d3 - 2;
-    if ((rest | unsigned{d3 >= len} | unsigned{n0 > 2} | unsigned{n1 > 2} | unsigned{n2 > 2} |
-         unsigned{n3 > 2}) != 0)
-        return nullptr;
-    const dotted_shape& shape = SHAPES.of[n0 * 27 + n1 * 9 + n2 * 3 + n3];
-    const __m128i lined =
-        _mm_shuffle_epi8(d, _mm_loadu_si128(reinterpret_cast<const __m128i*>(shape.shuffle)));
-    // Bytes 100, 10, 1, 0 a lane: each octet's value in its 32 bits.
-    const __m128i octets = _mm_madd_epi16(_mm_maddubs_epi16(lined, _mm_set1_epi32(0x00010a64)),
-                                          _mm_set1_epi32(0x00010001));
-    const __m128i least = _mm_loadu_si128(reinterpret_cast<const __m128i*>(shape.least));
-    const __m128i bad =
-        _mm_or_si128(_mm_cmpgt_epi32(octets, _mm_set1_epi32(255)), _mm_cmplt_epi32(octets, least));
-    if (_mm_movemask_epi8(bad) != 0) return nullptr;
-    const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(octets, octets), octets);
-    value = __builtin_bswap32(static_cast<std::uint32_t>(_mm_cvtsi128_si32(bytes)));
-    return p + len;
-}
 
 constexpr dotted_scan EVERY_SCAN[] = {{"generic", scan_ipv4}, {"ssse3", scan_ipv4_ssse3}};
 
