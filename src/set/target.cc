@@ -1,9 +1,12 @@
 #include "set/target.h"
 
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 
 #include "addr/cidr.h"
+#include "addr/dotted_ssse3.h"
+#include "addr/x86_vectors.h"
 
 namespace vozad {
 
@@ -217,17 +220,20 @@ constexpr byte_classes CLASSES[] = {make_classes(TARGETS_FILE), make_classes(TAR
 // whose base is sound: its run, and where it ends; null for anything else.
 // 20 bytes must be there, the prefix's too (nearer the end the general path
 // reads it).
-[[gnu::always_inline]] inline const char* scan_plain_target(dotted_scan_fn scan4, const char* p,
+template <typename Scan>
+[[gnu::always_inline]] inline const char* scan_plain_target(Scan scan4, const char* p,
                                                             const char* end, ipv4_addr& first,
                                                             ipv4_addr& last) {
     if (end - p < 20) return nullptr;
     const char* after = scan4(p, end, first);
     if (after == nullptr) return nullptr;
-    // Block or not chosen by masks: lists that mix blocks and addresses
-    // would miss a branch on about every other target.
+    last = first;
+    // A branch that lists mixing blocks and addresses miss on about every
+    // other target costs them what the block's reading costs the others.
+    if (*after != '/') return after;
     const unsigned s0 = static_cast<unsigned char>(after[1]) - unsigned{'0'};
     const unsigned s1 = static_cast<unsigned char>(after[2]) - unsigned{'0'};
-    const unsigned block = unsigned{*after == '/'} & unsigned{s0 < 10};
+    const unsigned block = s0 < 10;
     const unsigned two = block & unsigned{s1 < 10};
     unsigned prefix = s0;
     prefix ^= (prefix ^ (s0 * 10 + s1)) & (0u - two);
@@ -252,11 +258,10 @@ struct fast_target {
 // digits, none past 128, and no host bits.
 // Inline: its run, stored field by field and read back as one word across a
 // call, would wait on the stores.
-[[gnu::always_inline]] inline fast_target read_fast(dotted_scan_fn scan4, const char* p,
-                                                    const char* end) {
+// An IPv6 address with a prefix of one to three digits, none past 128,
+// and no host bits.
+fast_target read_fast6(const char* p, const char* end) {
     fast_target t;
-    t.after = scan_plain_target(scan4, p, end, t.first, t.last);
-    if (t.after != nullptr) return t;
     const char* after = scan_ipv6(p, end, t.first6);
     t.last6 = t.first6;
     if (after == nullptr || end - after < 5 || *after != '/') {
@@ -276,8 +281,148 @@ struct fast_target {
     return t;
 }
 
+// A plain address or block of either family from p: an IPv4 one as
+// scan_plain_target reads it, an IPv6 one as read_fast6 does.
+template <typename Scan>
+fast_target read_fast(Scan scan4, const char* p, const char* end) {
+    fast_target t;
+    t.after = scan_plain_target(scan4, p, end, t.first, t.last);
+    return t.after != nullptr ? t : read_fast6(p, end);
+}
+
 bool add_fast(target_set& set, const fast_target& t) {
     return t.ipv6 ? run_set_add(set.v6, t.first6, t.last6) : run_set_add(set.v4, t.first, t.last);
+}
+
+// Bit k set where p[k] is a line feed, for k below n and 64.
+std::uint64_t line_feeds(const char* p, std::size_t n) {
+    std::uint64_t feeds = 0;
+    if (n < 64) {
+        for (std::size_t k = 0; k < n; ++k) feeds |= std::uint64_t{p[k] == '\n'} << k;
+        return feeds;
+    }
+#if defined(__x86_64__) || defined(__SSE2__)
+    const __m128i lf = _mm_set1_epi8('\n');
+    for (unsigned k = 0; k < 4; ++k) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+        feeds |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, lf)))}
+                 << (16 * k);
+    }
+#else
+    // Eight bytes a word: a byte's high bit is left clear where it was a LF,
+    // and the eight high bits are gathered into the top byte.
+    constexpr std::uint64_t LOW7 = 0x7f7f7f7f7f7f7f7full, LF = 0x0a0a0a0a0a0a0a0aull;
+    for (unsigned k = 0; k < 8; ++k) {
+        std::uint64_t w;
+        std::memcpy(&w, p + 8 * k, 8);
+        if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
+        w ^= LF;
+        const std::uint64_t zero = ~(((w & LOW7) + LOW7) | w) & ~LOW7;
+        feeds |= ((zero >> 7) * 0x0102040810204080ull) >> 56 << (8 * k);
+    }
+#endif
+    return feeds;
+}
+
+// How many runs the set takes before an add has to merge or grow it.
+std::size_t room_of(const run_set& set) {
+    const std::size_t pending = set.count - set.merged;
+    const std::size_t before_merge = set.merge_at > pending ? set.merge_at - pending : 0;
+    const std::size_t free = set.capacity - set.count;
+    return free < before_merge ? free : before_merge;
+}
+
+// Reads lines of one plain target each from bytes[i, n), as far as they go;
+// returns where it stopped, with what it read there in known. Where each
+// line ends is found ahead, 64 bytes at a time, so reading a line waits on no
+// other's length, and the IPv4 runs go straight into the set's room.
+template <typename Scan>
+std::size_t read_lines(target_reader& r, const char* bytes, std::size_t i, std::size_t n,
+                       Scan scan4, fast_target& known) {
+    run_set& v4 = r.set->v4;
+    addr_run* out = v4.runs + v4.count;
+    addr_run* room = out + room_of(v4);
+    std::uint64_t line = r.line;
+    std::size_t block = i;
+    std::uint64_t feeds = line_feeds(bytes + block, n - block);
+    for (;;) {
+        // An IPv4 run is kept in registers: stored field by field and read
+        // back as one word it would wait on the stores.
+        ipv4_addr first = 0, last = 0;
+        const char* const after = scan_plain_target(scan4, bytes + i, bytes + n, first, last);
+        while (feeds == 0 && n - block > 64) {
+            block += 64;
+            feeds = line_feeds(bytes + block, n - block);
+        }
+        // The line's end, LF or CR LF, inside this piece; a target holds no
+        // LF, so it ends there or the line is no such target.
+        const char* const lf = feeds == 0 ? nullptr : bytes + block + std::countr_zero(feeds);
+        const auto ends_line = [&](const char* end) {
+            return end != nullptr && lf != nullptr &&
+                   (end == lf || (end + 1 == lf && *end == '\r'));
+        };
+        if (ends_line(after) && out != room) {
+            *out++ = {first, last};
+        } else {
+            fast_target t;
+            if (after != nullptr) {
+                t.after = after;
+                t.first = first;
+                t.last = last;
+            } else {
+                t = read_fast6(bytes + i, bytes + n);
+            }
+            if (!ends_line(t.after)) {
+                known = t;
+                break;
+            }
+            v4.count = static_cast<std::size_t>(out - v4.runs);
+            if (!add_fast(*r.set, t)) {
+                known = t;
+                break;
+            }
+            out = v4.runs + v4.count;
+            room = out + room_of(v4);
+        }
+        ++line;
+        feeds &= feeds - 1;
+        i = static_cast<std::size_t>(lf - bytes) + 1;
+    }
+    v4.count = static_cast<std::size_t>(out - v4.runs);
+    r.line = line;
+    return i;
+}
+
+// The reader's scan, called where it is.
+struct scan_by {
+    dotted_scan_fn scan;
+    const char* operator()(const char* p, const char* end, ipv4_addr& value) const {
+        return scan(p, end, value);
+    }
+};
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// read_lines with the SSSE3 scan inlined, every call in it built for SSSE3.
+struct scan_ssse3 {
+    __attribute__((target("ssse3"))) const char* operator()(const char* p, const char* end,
+                                                            ipv4_addr& value) const {
+        return scan_ipv4_ssse3(p, end, value);
+    }
+};
+__attribute__((target("ssse3"), flatten)) std::size_t read_lines_ssse3(target_reader& r,
+                                                                       const char* bytes,
+                                                                       std::size_t i, std::size_t n,
+                                                                       fast_target& known) {
+    return read_lines(r, bytes, i, n, scan_ssse3{}, known);
+}
+#endif
+
+std::size_t read_lines(target_reader& r, const char* bytes, std::size_t i, std::size_t n,
+                       fast_target& known) {
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    if (r.scan4 == scan_ipv4_ssse3) return read_lines_ssse3(r, bytes, i, n, known);
+#endif
+    return read_lines(r, bytes, i, n, scan_by{r.scan4}, known);
 }
 
 }  // namespace
@@ -294,22 +439,8 @@ bool target_reader_feed(target_reader& r, const char* bytes, std::size_t n) {
         // after the other without going round the general loop. Where that
         // stops, what was read there is kept for the loop below.
         if (r.syntax == TARGETS_FILE && !r.in_comment && r.len == 0) {
-            for (;;) {
-                const fast_target t = read_fast(r.scan4, bytes + i, bytes + n);
-                // A line's end, LF or CR LF, inside this piece.
-                const std::size_t ends =
-                    t.after == nullptr || t.after == bytes + n                          ? 0
-                    : *t.after == '\n'                                                  ? 1
-                    : *t.after == '\r' && t.after + 1 < bytes + n && t.after[1] == '\n' ? 2
-                                                                                        : 0;
-                if (ends == 0 || !add_fast(*r.set, t)) {
-                    known = t;
-                    known_at = i;
-                    break;
-                }
-                ++r.line;
-                i = static_cast<std::size_t>(t.after - bytes) + ends;
-            }
+            i = read_lines(r, bytes, i, n, known);
+            known_at = i;
             if (i == n) break;
         }
         if (r.in_comment) {
@@ -351,7 +482,8 @@ bool target_reader_feed(target_reader& r, const char* bytes, std::size_t n) {
                 }
                 return true;
             };
-            const fast_target t = i == known_at ? known : read_fast(r.scan4, bytes + i, bytes + n);
+            const fast_target t =
+                i == known_at ? known : read_fast(scan_by{r.scan4}, bytes + i, bytes + n);
             if (ends_here(t.after)) {
                 if (!took(add_fast(*r.set, t), t.after)) return false;
                 continue;

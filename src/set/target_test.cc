@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
+
+#include "cpu_passes.h"
 
 namespace vozad {
 namespace {
@@ -96,10 +100,12 @@ struct file_result {
     target_failure failure;
     std::vector<addr_run6> runs6 = {};
 };
-file_result read_in_pieces(const std::string& text, std::size_t piece) {
+file_result read_in_pieces(const std::string& text, std::size_t piece,
+                           dotted_scan_fn scan = nullptr) {
     target_set s;
     target_reader r;
     target_reader_start(r, s);
+    if (scan != nullptr) r.scan4 = scan;
     bool ok = true;
     // Each piece alone in a buffer, a digit or a line feed after it: a
     // reader that looks past its piece reads a target, or a line's end, that
@@ -194,6 +200,14 @@ TEST(TargetReader, AnyPiecesReadTheSame) {
          "",
          false},
         {"10.0.0.1\r\n10.0.0.2\r\n10.0.0.256\r\n", false, {}, TARGET_BAD, 3, "10.0.0.256", false},
+        // A line's end is a LF, or a CR just before one: nothing else.
+        {"10.0.0.9\n10.0.0.1x\n10.0.0.10\n10.0.0.11\n",
+         false,
+         {},
+         TARGET_BAD,
+         2,
+         "10.0.0.1x",
+         false},
         {std::string("10.0.0.1\0", 9),
          false,
          {},
@@ -320,6 +334,93 @@ TEST(ReadTargetList, ReadsEachItemAsParseTarget) {
             run_set_free(s);
         }
     }
+}
+
+// Runs sorted and joined where they touch or overlap, the slow way.
+template <typename Run>
+std::vector<Run> joined(std::vector<Run> runs) {
+    std::sort(runs.begin(), runs.end(),
+              [](const Run& a, const Run& b) { return a.first < b.first; });
+    std::vector<Run> out;
+    for (const Run& r : runs) {
+        if (!out.empty() && (out.back().last >= r.first || out.back().last + 1u == r.first)) {
+            if (r.last > out.back().last) out.back().last = r.last;
+        } else {
+            out.push_back(r);
+        }
+    }
+    return out;
+}
+
+// Lines of one target each, which the fast path reads in a loop of its own:
+// with every dotted scan, a long text of them (LF and CR LF ends, lines of
+// every length across 64-byte blocks and pieces, more runs than the set
+// takes before it merges, and now and then a line the loop leaves to the
+// general path) reads as each line does alone, and a refused last line is
+// named by its number.
+TEST(TargetReader, EveryScanReadsLinesAsTheyReadAlone) {
+    std::mt19937 random(7);
+    const auto octet = [&] { return std::to_string(random() % 256); };
+    std::string text;
+    std::vector<addr_run> runs;  // the model: each line's run
+    std::vector<addr_run6> runs6;
+    std::uint64_t lines = 0;
+    for (int k = 0; k < 150000; ++k) {
+        const unsigned kind = random() % 64;
+        std::string line;
+        if (kind == 0) {
+            line = "2001:db8::" + std::to_string(random() % 10000);
+        } else if (kind == 1) {
+            line = "10.0.0.1-10.0.0.3 # a range and a comment";
+        } else if (kind == 2) {
+            line = "2001:db8:1234:5678:9abc:def0:1234:" + std::to_string(random() % 10000) + "/128";
+        } else if (kind < 24) {
+            line = octet() + "." + octet() + "." + octet() + ".0/24";
+        } else {
+            line = octet() + "." + octet() + "." + octet() + "." + octet();
+        }
+        const parsed_target t = parse_target(line.substr(0, line.find(' ')));
+        ASSERT_EQ(t.status, TARGET_OK) << line;
+        if (t.ipv6) {
+            runs6.push_back({t.first6, t.last6});
+        } else {
+            runs.push_back({t.first, t.last});
+        }
+        text += line + (random() % 8 == 0 ? "\r\n" : "\n");
+        ++lines;
+    }
+    // Pieces of every size from 20 to 200 bytes, over IPv4 lines and IPv6
+    // ones of many lengths, cut lines at every place of the loop's 64-byte
+    // blocks: the runs, and the line a refusal names, are those of one piece.
+    std::string some = text.substr(0, text.find('\n', 3000) + 1);
+    for (unsigned k = 0; k < 200; ++k)
+        some +=
+            "2001:db8:1234:5678:" + std::string(k % 3 + 1, 'a') + ":" + std::to_string(k) + "::\n";
+    const auto some_lines = static_cast<std::uint64_t>(std::count(some.begin(), some.end(), '\n'));
+    const file_result all = read_in_pieces(some, some.size());
+    ASSERT_TRUE(all.ok);
+    for (std::size_t piece = 20; piece <= 200; ++piece) {
+        const file_result cut = read_in_pieces(some, piece);
+        ASSERT_TRUE(cut.ok) << piece;
+        EXPECT_EQ(cut.runs, all.runs) << "in pieces of " << piece;
+        EXPECT_EQ(cut.runs6, all.runs6) << "in pieces of " << piece;
+        const file_result refused = read_in_pieces(some + "1.2.3.4/24\n", piece);
+        EXPECT_EQ(refused.failure.line, some_lines + 1) << "in pieces of " << piece;
+    }
+    const std::string refused = text + "1.2.3.4/24\n";
+    for (const dotted_scan& way : dotted_scans()) {
+        for (const std::size_t piece : {text.size(), std::size_t{4093}}) {
+            const file_result whole = read_in_pieces(text, piece, way.scan);
+            ASSERT_TRUE(whole.ok) << way.name << " in pieces of " << piece;
+            EXPECT_EQ(whole.runs, joined(runs)) << way.name << " in pieces of " << piece;
+            EXPECT_EQ(whole.runs6, joined(runs6)) << way.name << " in pieces of " << piece;
+            const file_result cut = read_in_pieces(refused, piece, way.scan);
+            ASSERT_FALSE(cut.ok) << way.name;
+            EXPECT_EQ(cut.failure.status, TARGET_HOST_BITS) << way.name;
+            EXPECT_EQ(cut.failure.line, lines + 1) << way.name << " in pieces of " << piece;
+        }
+    }
+    vozad_test::expect_pass_where_cpu_lists(dotted_scans(), "ssse3");
 }
 
 }  // namespace
