@@ -115,6 +115,117 @@ std::size_t coalesce(Run* runs, std::size_t n) {
     return out + 1;
 }
 
+// One merge from the top down by last: runs[i_stop, i) and waiting[j_stop,
+// j), both sorted and disjoint, into runs below k, joining runs as they come
+// (a run that joins the one being built can only lower its first). Safe in
+// place while k stays at or above i + j - j_stop, which each step keeps.
+template <typename Run>
+struct merge_chain {
+    Run* runs;
+    const Run* waiting;
+    std::size_t i, i_stop, j, j_stop, k;
+    Run cur;  // the run being built, below every run written
+};
+
+template <typename Run>
+merge_chain<Run> start_chain(Run* runs, const Run* waiting, std::size_t i, std::size_t i_stop,
+                             std::size_t j, std::size_t j_stop, std::size_t k) {
+    merge_chain<Run> c{runs, waiting, i, i_stop, j, j_stop, k, {}};
+    c.cur = i > i_stop && runs[i - 1].last > waiting[j - 1].last ? runs[--c.i] : waiting[--c.j];
+    return c;
+}
+
+// x joins the run being built, or that run is written and x begins the next.
+template <typename Run>
+[[gnu::always_inline]] inline void take(merge_chain<Run>& c, const Run& x) {
+    if (joins(x, c.cur)) {
+        if (x.first < c.cur.first) c.cur.first = x.first;
+    } else {
+        c.runs[--c.k] = c.cur;
+        c.cur = x;
+    }
+}
+
+// Takes the higher of the two runs next (i > i_stop, j > j_stop).
+template <typename Run>
+[[gnu::always_inline]] inline void step(merge_chain<Run>& c) {
+    const Run a = c.runs[c.i - 1], b = c.waiting[c.j - 1];
+    const bool take_b = b.last > a.last;
+    c.j -= take_b;
+    c.i -= !take_b;
+    take(c, pick_one(take_b, a, b));
+}
+
+// Ends a chain: what is left of the merged runs stays where it is, from
+// i_stop to i, once one no longer joins; the chain's runs are at [k, its
+// start).
+template <typename Run>
+void finish(merge_chain<Run>& c) {
+    while (c.i > c.i_stop && c.j > c.j_stop) step(c);
+    while (c.j > c.j_stop) take(c, c.waiting[--c.j]);
+    while (c.i > c.i_stop && joins(c.runs[c.i - 1], c.cur)) {
+        if (c.runs[c.i - 1].first < c.cur.first) c.cur.first = c.runs[c.i - 1].first;
+        --c.i;
+    }
+    c.runs[--c.k] = c.cur;
+}
+
+// Below this many runs a merge goes as one chain, and IPv6's always: its
+// runs are four times as long, and its chains no faster two at a time.
+constexpr std::size_t TWO_CHAINS_FROM = 4096;
+
+// Merges runs[0, m) with the j sorted, disjoint runs of waiting into runs
+// (room for m + p); returns how many runs the set has. One chain waits on
+// its loads at every step: two, over the runs below and above a pivot, wait
+// side by side.
+template <typename Run>
+std::size_t merge_runs(Run* runs, std::size_t m, const Run* waiting, std::size_t j, std::size_t p) {
+    if (m + j < TWO_CHAINS_FROM || j < 2 || sizeof(Run) > 8) {
+        merge_chain<Run> c = start_chain(runs, waiting, m, 0, j, 0, m + p);
+        finish(c);
+        if (c.k != c.i)
+            std::memmove(static_cast<void*>(runs + c.i), runs + c.k, (m + p - c.k) * sizeof(Run));
+        return c.i + (m + p - c.k);
+    }
+    // The pivot: the middle waiting run's last. Merged runs that end above
+    // it are moved up by as many runs as wait below it, which makes the
+    // room the lower chain writes in.
+    const std::size_t b = j / 2;
+    const auto pivot = waiting[b].last;
+    std::size_t a = 0, n = m;  // a: how many merged runs end below the pivot
+    while (n > 0) {
+        const std::size_t half = n / 2;
+        if (runs[a + half].last < pivot) {
+            a += half + 1;
+            n -= half + 1;
+        } else {
+            n = half;
+        }
+    }
+    std::memmove(static_cast<void*>(runs + a + b), runs + a, (m - a) * sizeof(Run));
+    merge_chain<Run> low = start_chain(runs, waiting, a, 0, b, 0, a + b);
+    merge_chain<Run> high = start_chain(runs, waiting, m + b, a + b, j, b, m + p);
+    while (low.i > 0 && low.j > 0 && high.i > high.i_stop && high.j > high.j_stop) {
+        step(low);
+        step(high);
+    }
+    finish(low);
+    finish(high);
+    // The lower chain's runs after what it left in place; then the higher
+    // chain's, whose lowest may reach down over the lower runs' top. (It
+    // leaves no merged run in place: each ends at the pivot or above, where
+    // its last waiting run ends, and so is taken before it or joins it.)
+    std::size_t count = low.i + (a + b - low.k);
+    std::memmove(static_cast<void*>(runs + low.i), runs + low.k, (a + b - low.k) * sizeof(Run));
+    Run& lowest = runs[high.k];
+    while (count > 0 && joins(runs[count - 1], lowest)) {
+        if (runs[count - 1].first < lowest.first) lowest.first = runs[count - 1].first;
+        --count;
+    }
+    std::memmove(static_cast<void*>(runs + count), runs + high.k, (m + p - high.k) * sizeof(Run));
+    return count + (m + p - high.k);
+}
+
 template <typename Set>
 bool merge(Set& set) {
     using run = typename Set::run;
@@ -123,45 +234,14 @@ bool merge(Set& set) {
     if (p == 0) return true;
     if (!reserve_scratch(set, p)) return false;
     run* const runs = set.runs;
-    const run* const waiting = set.scratch;
     sort_runs(runs + m, set.scratch, p);
-    std::size_t j = coalesce(set.scratch, p);
+    const std::size_t j = coalesce(set.scratch, p);
     if (m == 0) {
-        std::memcpy(static_cast<void*>(runs), waiting, j * sizeof(run));
+        std::memcpy(static_cast<void*>(runs), set.scratch, j * sizeof(run));
         set.merged = set.count = j;
     } else {
-        // Both sides are sorted and disjoint, so ordered by last as by first:
-        // merge from the top down by last, which lets runs join as they come
-        // (a run that joins the one being built can only lower its first).
-        std::size_t i = m, k = m + p;
-        run cur = runs[i - 1].last > waiting[j - 1].last ? runs[--i] : waiting[--j];
-        // x joins the run being built, or that run is written and x begins
-        // the next; never below i: one run at least is held back.
-        const auto take = [&](const run& x) {
-            if (joins(x, cur)) {
-                if (x.first < cur.first) cur.first = x.first;
-            } else {
-                runs[--k] = cur;
-                cur = x;
-            }
-        };
-        while (i > 0 && j > 0) {
-            const run a = runs[i - 1], b = waiting[j - 1];
-            const bool take_b = b.last > a.last;
-            j -= take_b;
-            i -= !take_b;
-            take(pick_one(take_b, a, b));
-        }
-        while (j > 0) take(waiting[--j]);
-        // What is left of the merged runs is in place: once a run no longer
-        // joins and nothing has joined (k == i + 1), the rest stays as it is.
-        while (i > 0 && joins(runs[i - 1], cur)) {
-            if (runs[i - 1].first < cur.first) cur.first = runs[i - 1].first;
-            --i;
-        }
-        runs[--k] = cur;
-        if (k != i) std::memmove(static_cast<void*>(runs + i), runs + k, (m + p - k) * sizeof(run));
-        set.merged = set.count = i + (m + p - k);
+        // Both sides are sorted and disjoint, so ordered by last as by first.
+        set.merged = set.count = merge_runs(runs, m, set.scratch, j, p);
     }
     const std::size_t share = set.merged / pending_share(set);
     set.merge_at = share > RUN_SET_MIN_PENDING ? share : RUN_SET_MIN_PENDING;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <set>
 #include <vector>
@@ -136,6 +137,71 @@ TEST(RunSet, StorageFollowsTheMergedRuns) {
     ASSERT_TRUE(run_set_merge(s));
     EXPECT_EQ(s.merged, 1002u);  // 0 joins the first run
     EXPECT_LE(s.capacity, 200000u) << "storage grew with what was added";
+    run_set_free(s);
+}
+
+// Runs sorted and joined where they touch or overlap, the slow way.
+std::vector<addr_run> joined(std::vector<addr_run> runs) {
+    std::sort(runs.begin(), runs.end(),
+              [](const addr_run& a, const addr_run& b) { return a.first < b.first; });
+    std::vector<addr_run> out;
+    for (const addr_run& r : runs) {
+        if (!out.empty() && std::uint64_t{out.back().last} + 1 >= r.first) {
+            out.back().last = std::max(out.back().last, r.last);
+        } else {
+            out.push_back(r);
+        }
+    }
+    return out;
+}
+
+// Large merges, which go in two chains split at a waiting run: runs of every
+// length, some reaching over thousands of the merged ones below the split
+// or over all of them, merge as their sorted union does.
+TEST(RunSet, LargeMergesJoinRunsAcrossTheirSplit) {
+    std::mt19937 rng(11);
+    for (int round = 0; round < 12; ++round) {
+        run_set s;
+        std::vector<addr_run> all;
+        const int batches = 2 + round % 4;
+        for (int batch = 0; batch < batches; ++batch) {
+            const int adds = 3000 + static_cast<int>(u32(rng) % 20000);
+            for (int i = 0; i < adds; ++i) {
+                const std::uint32_t kind = u32(rng) % 1000;
+                const std::uint64_t first = u32(rng);
+                const std::uint64_t length = kind == 0    ? u32(rng)
+                                             : kind < 10  ? u32(rng) % (1u << 24)
+                                             : kind < 300 ? u32(rng) % 200000
+                                                          : u32(rng) % 4;
+                const auto last =
+                    static_cast<ipv4_addr>(std::min<std::uint64_t>(first + length, 0xffffffffu));
+                all.push_back({static_cast<ipv4_addr>(first), last});
+                ASSERT_TRUE(run_set_add(s, all.back().first, all.back().last));
+            }
+            if (round % 3 == 0) {  // one run over nearly all, in the middle of what waits
+                all.push_back({0x00001000u, 0xfffff000u - static_cast<ipv4_addr>(batch)});
+                ASSERT_TRUE(run_set_add(s, all.back().first, all.back().last));
+            }
+            ASSERT_TRUE(run_set_merge(s));
+            ASSERT_EQ(runs_of(s), joined(all)) << "round " << round << ", batch " << batch;
+        }
+        run_set_free(s);
+    }
+    // The middle waiting run starts inside a merged run that ends below it:
+    // the two join, from the merged run's first.
+    run_set s;
+    std::vector<addr_run> all;
+    for (std::uint32_t i = 0; i < 5000; ++i) all.push_back({10000 * i, 10000 * i + 100});
+    for (const addr_run& r : all) ASSERT_TRUE(run_set_add(s, r.first, r.last));
+    ASSERT_TRUE(run_set_merge(s));
+    for (std::uint32_t i = 0; i <= 1000; ++i) {
+        const addr_run r = i == 500 ? addr_run{10000 * i + 50, 10000 * i + 6000}
+                                    : addr_run{10000 * i + 5000, 10000 * i + 5000};
+        all.push_back(r);
+        ASSERT_TRUE(run_set_add(s, r.first, r.last));
+    }
+    ASSERT_TRUE(run_set_merge(s));
+    EXPECT_EQ(runs_of(s), joined(all));
     run_set_free(s);
 }
 
