@@ -258,36 +258,33 @@ struct fast_target {
 // digits, none past 128, and no host bits.
 // Inline: its run, stored field by field and read back as one word across a
 // call, would wait on the stores.
-// An IPv6 address with a prefix of one to three digits, none past 128,
-// and no host bits.
-fast_target read_fast6(const char* p, const char* end) {
-    fast_target t;
-    const char* after = scan_ipv6(p, end, t.first6);
-    t.last6 = t.first6;
-    if (after == nullptr || end - after < 5 || *after != '/') {
-        t.after = after;
-    } else {
-        const auto digit = [](char c) { return c >= '0' && c <= '9'; };
-        unsigned prefix = 0, n = 0;
-        for (; n < 3 && digit(after[1 + n]); ++n)
-            prefix = prefix * 10 + unsigned(after[1 + n] - '0');
-        const ipv6_addr host = low_bits(prefix <= 128 ? 128 - prefix : 0);
-        if (n == 0 || digit(after[1 + n]) || prefix > 128 || (t.first6 & host) != u128{})
-            return t;  // the general path says what is wrong
-        t.last6 = t.first6 | host;
-        t.after = after + 1 + n;
-    }
-    t.ipv6 = t.after != nullptr;
-    return t;
+// An IPv6 address, or a block of one with a prefix of one to three digits,
+// none past 128, and no host bits: its run, and where it ends; null where
+// the general path reads it.
+const char* scan_plain_target6(const char* p, const char* end, ipv6_addr& first, ipv6_addr& last) {
+    const char* after = scan_ipv6(p, end, first);
+    last = first;
+    if (after == nullptr || end - after < 5 || *after != '/') return after;
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    unsigned prefix = 0, n = 0;
+    for (; n < 3 && digit(after[1 + n]); ++n) prefix = prefix * 10 + unsigned(after[1 + n] - '0');
+    const ipv6_addr host = low_bits(prefix <= 128 ? 128 - prefix : 0);
+    if (n == 0 || digit(after[1 + n]) || prefix > 128 || (first & host) != u128{})
+        return nullptr;  // the general path says what is wrong
+    last = first | host;
+    return after + 1 + n;
 }
 
-// A plain address or block of either family from p: an IPv4 one as
-// scan_plain_target reads it, an IPv6 one as read_fast6 does.
+// A plain address or block of either family from p, as scan_plain_target
+// and scan_plain_target6 read them.
 template <typename Scan>
 fast_target read_fast(Scan scan4, const char* p, const char* end) {
     fast_target t;
     t.after = scan_plain_target(scan4, p, end, t.first, t.last);
-    return t.after != nullptr ? t : read_fast6(p, end);
+    if (t.after != nullptr) return t;
+    t.after = scan_plain_target6(p, end, t.first6, t.last6);
+    t.ipv6 = t.after != nullptr;
+    return t;
 }
 
 bool add_fast(target_set& set, const fast_target& t) {
@@ -363,26 +360,28 @@ std::size_t read_lines(target_reader& r, const char* bytes, std::size_t i, std::
         };
         if (ends_line(after) && out != room) {
             *out++ = {first, last};
-        } else {
+        } else if (after != nullptr) {
+            // The set's room is used up: the add merges or grows it.
             fast_target t;
-            if (after != nullptr) {
-                t.after = after;
-                t.first = first;
-                t.last = last;
-            } else {
-                t = read_fast6(bytes + i, bytes + n);
-            }
-            if (!ends_line(t.after)) {
-                known = t;
-                break;
-            }
+            t.after = after;
+            t.first = first;
+            t.last = last;
             v4.count = static_cast<std::size_t>(out - v4.runs);
-            if (!add_fast(*r.set, t)) {
+            if (!ends_line(after) || !add_fast(*r.set, t)) {
                 known = t;
                 break;
             }
             out = v4.runs + v4.count;
             room = out + room_of(v4);
+        } else {
+            // IPv6, in locals too: a struct stored in pieces and copied
+            // whole would wait on the stores.
+            ipv6_addr first6, last6;
+            const char* const after6 = scan_plain_target6(bytes + i, bytes + n, first6, last6);
+            if (!ends_line(after6) || !run_set_add(r.set->v6, first6, last6)) {
+                known = {after6, after6 != nullptr, 0, 0, first6, last6};
+                break;
+            }
         }
         ++line;
         feeds &= feeds - 1;
