@@ -113,7 +113,7 @@ const char* read_groups(const char* p, const char* end, ipv6_addr& value, bool t
         }
     }
     if (gap < 0 ? n != 8 : n > 7) return nullptr;
-    value = place_groups(groups, n, gap);
+    store_whole(value, place_groups(groups, n, gap));
     return p;
 }
 

@@ -3,6 +3,7 @@
 #include <bit>
 #include <compare>
 #include <cstdint>
+#include <cstring>
 
 // An unsigned 128-bit integer as two 64-bit halves: the same value and the
 // same wrapping arithmetic on every target, 32-bit ones included, where the
@@ -25,6 +26,19 @@ inline constexpr u128 U128_MAX{~std::uint64_t{0}, ~std::uint64_t{0}};
 
 constexpr u128 u128_of(std::uint64_t v) {
     return {0, v};
+}
+
+// Stores v in one 16-byte store where the CPU has one: a later whole load
+// of it then takes the value at once, which after two 8-byte stores it would
+// wait for until both were written.
+inline void store_whole(u128& to, u128 v) {
+#if defined(__GNUC__) || defined(__clang__)
+    using pair = std::uint64_t __attribute__((vector_size(16)));
+    const pair both = {v.hi, v.lo};
+    std::memcpy(static_cast<void*>(&to), &both, sizeof to);
+#else
+    to = v;
+#endif
 }
 
 // Sums and differences wrap modulo 2^128.
