@@ -337,26 +337,30 @@ template <typename Scan>
 std::size_t read_lines(target_reader& r, const char* bytes, std::size_t i, std::size_t n,
                        Scan scan4, fast_target& known) {
     run_set& v4 = r.set->v4;
+    const char* const end = bytes + n;
+    const char* p = bytes + i;  // the line's start
     addr_run* out = v4.runs + v4.count;
     addr_run* room = out + room_of(v4);
-    std::uint64_t line = r.line;
-    std::size_t block = i;
-    std::uint64_t feeds = line_feeds(bytes + block, n - block);
+    // The line is counted by the runs written, one by one only off the
+    // common path: a counter held in memory, for want of a register, would
+    // make each line wait on the one before. Modulo 2^64, as it may wrap.
+    std::uint64_t base = r.line - v4.count;
+    const char* block = p;
+    std::uint64_t feeds = line_feeds(block, static_cast<std::size_t>(end - block));
     for (;;) {
         // An IPv4 run is kept in registers: stored field by field and read
         // back as one word it would wait on the stores.
         ipv4_addr first = 0, last = 0;
-        const char* const after = scan_plain_target(scan4, bytes + i, bytes + n, first, last);
-        while (feeds == 0 && n - block > 64) {
+        const char* const after = scan_plain_target(scan4, p, end, first, last);
+        while (feeds == 0 && end - block > 64) {
             block += 64;
-            feeds = line_feeds(bytes + block, n - block);
+            feeds = line_feeds(block, static_cast<std::size_t>(end - block));
         }
         // The line's end, LF or CR LF, inside this piece; a target holds no
         // LF, so it ends there or the line is no such target.
-        const char* const lf = feeds == 0 ? nullptr : bytes + block + std::countr_zero(feeds);
-        const auto ends_line = [&](const char* end) {
-            return end != nullptr && lf != nullptr &&
-                   (end == lf || (end + 1 == lf && *end == '\r'));
+        const char* const lf = feeds == 0 ? nullptr : block + std::countr_zero(feeds);
+        const auto ends_line = [&](const char* at) {
+            return at != nullptr && lf != nullptr && (at == lf || (at + 1 == lf && *at == '\r'));
         };
         if (ends_line(after) && out != room) {
             *out++ = {first, last};
@@ -366,30 +370,31 @@ std::size_t read_lines(target_reader& r, const char* bytes, std::size_t i, std::
             t.after = after;
             t.first = first;
             t.last = last;
-            v4.count = static_cast<std::size_t>(out - v4.runs);
+            const std::size_t before = v4.count = static_cast<std::size_t>(out - v4.runs);
             if (!ends_line(after) || !add_fast(*r.set, t)) {
                 known = t;
                 break;
             }
+            base += before + 1 - v4.count;  // a merge may have joined runs
             out = v4.runs + v4.count;
             room = out + room_of(v4);
         } else {
             // IPv6, in locals too: a struct stored in pieces and copied
             // whole would wait on the stores.
             ipv6_addr first6, last6;
-            const char* const after6 = scan_plain_target6(bytes + i, bytes + n, first6, last6);
+            const char* const after6 = scan_plain_target6(p, end, first6, last6);
             if (!ends_line(after6) || !run_set_add(r.set->v6, first6, last6)) {
                 known = {after6, after6 != nullptr, 0, 0, first6, last6};
                 break;
             }
+            ++base;
         }
-        ++line;
         feeds &= feeds - 1;
-        i = static_cast<std::size_t>(lf - bytes) + 1;
+        p = lf + 1;
     }
     v4.count = static_cast<std::size_t>(out - v4.runs);
-    r.line = line;
-    return i;
+    r.line = base + v4.count;
+    return static_cast<std::size_t>(p - bytes);
 }
 
 // The reader's scan, called where it is.
