@@ -463,7 +463,8 @@ struct dotted_molds {
 constexpr dotted_molds make_molds() {
     dotted_molds t{};
     for (unsigned k = 0; k < 81; ++k) {
-        const unsigned n[4] = {k / 27 + 1, k / 9 % 3 + 1, k / 3 % 3 + 1, k % 3 + 1};
+        const dotted_lengths lengths = lengths_of(k);
+        const unsigned* const n = lengths.of;
         unsigned at = 0;
         for (unsigned o = 0; o < 4; ++o) {
             const unsigned slot = 4 * (3 - o);

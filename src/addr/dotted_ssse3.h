@@ -12,6 +12,15 @@
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 namespace vozad {
 
+// The octets' lengths of dotted shape k (0 to 80), the high octet's first:
+// the lengths less one are k's digits in base 3.
+struct dotted_lengths {
+    unsigned of[4];
+};
+constexpr dotted_lengths lengths_of(unsigned k) {
+    return {{k / 27 + 1, k / 9 % 3 + 1, k / 3 % 3 + 1, k % 3 + 1}};
+}
+
 // A dotted address by its octets' lengths: the shuffle that puts each
 // octet's digits at the end of the first three of its own four bytes, and
 // the least value each may have (10 or 100 where less has a leading zero).
@@ -25,7 +34,8 @@ struct dotted_shapes {
 constexpr dotted_shapes make_dotted_shapes() {
     dotted_shapes t{};
     for (unsigned k = 0; k < 81; ++k) {
-        const unsigned n[4] = {k / 27 + 1, k / 9 % 3 + 1, k / 3 % 3 + 1, k % 3 + 1};
+        const dotted_lengths lengths = lengths_of(k);
+        const unsigned* const n = lengths.of;
         unsigned start = 0;
         for (unsigned o = 0; o < 4; ++o) {
             for (unsigned b = 0; b < 4; ++b) {
@@ -59,8 +69,10 @@ constexpr dotted_slots make_dotted_slots() {
     dotted_slots t{};
     t.perfect = true;
     for (unsigned k = 0; k < 81; ++k) {
-        const unsigned d1 = k / 27 + 1, d2 = d1 + 2 + k / 9 % 3, d3 = d2 + 2 + k / 3 % 3;
-        const unsigned key = 1u << d1 | 1u << d2 | 1u << d3 | 1u << (d3 + 2 + k % 3);
+        // The three dots' places and the end's.
+        const dotted_lengths n = lengths_of(k);
+        const unsigned d1 = n.of[0], d2 = d1 + 1 + n.of[1], d3 = d2 + 1 + n.of[2];
+        const unsigned key = 1u << d1 | 1u << d2 | 1u << d3 | 1u << (d3 + 1 + n.of[3]);
         dotted_slot& s = t.of[dotted_slot_of(key)];
         t.perfect = t.perfect && s.key == 0;
         s = {static_cast<std::uint16_t>(key), static_cast<std::uint8_t>(k)};
