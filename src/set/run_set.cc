@@ -100,16 +100,18 @@ Run pick_one(bool pick, const Run& a, const Run& b) {
     return r;
 }
 
-// Coalesces sorted runs in place; returns how many are left.
+// Coalesces the n sorted runs of from into to (from itself, or where none
+// of them lies); returns how many are left.
 template <typename Run>
-std::size_t coalesce(Run* runs, std::size_t n) {
+std::size_t coalesce(const Run* from, Run* to, std::size_t n) {
     // Sorted, so a first of 0 overlaps; otherwise first - 1 cannot wrap.
     std::size_t out = 0;
+    to[0] = from[0];
     for (std::size_t r = 1; r < n; ++r) {
-        if (runs[r].first <= runs[out].last || runs[r].first - 1u == runs[out].last) {
-            if (runs[r].last > runs[out].last) runs[out].last = runs[r].last;
+        if (from[r].first <= to[out].last || from[r].first - 1u == to[out].last) {
+            if (from[r].last > to[out].last) to[out].last = from[r].last;
         } else {
-            runs[++out] = runs[r];
+            to[++out] = from[r];
         }
     }
     return out + 1;
@@ -234,12 +236,13 @@ bool merge(Set& set) {
     if (p == 0) return true;
     if (!reserve_scratch(set, p)) return false;
     run* const runs = set.runs;
-    sort_runs(runs + m, set.scratch, p);
-    const std::size_t j = coalesce(set.scratch, p);
+    // Coalesced out of wherever the sort left them: the copy is the
+    // coalescing's own.
+    const run* const sorted = sort_runs(runs + m, set.scratch, p);
     if (m == 0) {
-        std::memcpy(static_cast<void*>(runs), set.scratch, j * sizeof(run));
-        set.merged = set.count = j;
+        set.merged = set.count = coalesce(sorted, runs, p);
     } else {
+        const std::size_t j = coalesce(sorted, set.scratch, p);
         // Both sides are sorted and disjoint, so ordered by last as by first.
         set.merged = set.count = merge_runs(runs, m, set.scratch, j, p);
     }

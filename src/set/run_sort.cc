@@ -115,52 +115,50 @@ void sort_groups(Run* a, Run* spare, std::size_t n, key_bits key) {
 }
 
 template <typename Run>
-void sort_into(Run* from, Run* to, std::size_t n, unsigned top);
+Run* sort_either(Run* a, Run* b, std::size_t n, unsigned top);
 
 // Sorts a[0, n), whose firsts differ only below bit top, where it lies, with
 // spare[0, n) to work in.
 template <typename Run>
 void sort_below(Run* a, Run* spare, std::size_t n, unsigned top) {
+    // Groups this large are rare: a copy back costs little.
+    const Run* const sorted = sort_either(a, spare, n, top);
+    if (sorted != a) std::memcpy(static_cast<void*>(a), sorted, n * sizeof(Run));
+}
+
+// Sorts a[0, n), whose firsts differ only below bit top, into a or b, where
+// the passes leave it, and returns which; the other is left in any order.
+template <typename Run>
+Run* sort_either(Run* a, Run* b, std::size_t n, unsigned top) {
     if (n <= SMALL) {
         insertion_sort(a, n);
-        return;
-    }
-    // Groups this large are rare: a copy back costs little.
-    sort_into(a, spare, n, top);
-    std::memcpy(static_cast<void*>(a), spare, n * sizeof(Run));
-}
-
-// Sorts from[0, n), whose firsts differ only below bit top, into to; from's
-// contents are left in any order.
-template <typename Run>
-void sort_into(Run* from, Run* to, std::size_t n, unsigned top) {
-    if (n <= SMALL) {
-        std::memcpy(static_cast<void*>(to), from, n * sizeof(Run));
-        insertion_sort(to, n);
-        return;
+        return a;
     }
     const key_bits key = key_for(n, top);
-    const Run* sorted = sort_by_key(from, to, n, key);
-    if (sorted != to) std::memcpy(static_cast<void*>(to), sorted, n * sizeof(Run));
-    sort_groups(to, from, n, key);
+    Run* const sorted = sort_by_key(a, b, n, key);
+    sort_groups(sorted, sorted == a ? b : a, n, key);
+    return sorted;
 }
 
 template <typename Run>
-void sort_all(Run* from, Run* to, std::size_t n) {
-    if (n == 0) return;
+Run* sort_all(Run* a, Run* b, std::size_t n) {
+    if (n <= SMALL) {
+        insertion_sort(a, n);
+        return a;
+    }
     // Only the bits below the highest one that differs need sorting.
-    decltype(from[0].first) differ{};
-    for (std::size_t i = 1; i < n; ++i) differ = differ | (from[i].first ^ from[0].first);
-    sort_into(from, to, n, width_of(differ));
+    decltype(a[0].first) differ{};
+    for (std::size_t i = 1; i < n; ++i) differ = differ | (a[i].first ^ a[0].first);
+    return sort_either(a, b, n, width_of(differ));
 }
 
 }  // namespace
 
-void sort_runs(addr_run* from, addr_run* to, std::size_t n) {
-    sort_all(from, to, n);
+addr_run* sort_runs(addr_run* a, addr_run* b, std::size_t n) {
+    return sort_all(a, b, n);
 }
-void sort_runs(addr_run6* from, addr_run6* to, std::size_t n) {
-    sort_all(from, to, n);
+addr_run6* sort_runs(addr_run6* a, addr_run6* b, std::size_t n) {
+    return sort_all(a, b, n);
 }
 
 }  // namespace vozad

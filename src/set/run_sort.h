@@ -12,9 +12,10 @@
 
 namespace vozad {
 
-// Sorts from[0, n) by first into to[0, n); from's contents are left in any
-// order. Runs of equal first keep no particular order.
-void sort_runs(addr_run* from, addr_run* to, std::size_t n);
-void sort_runs(addr_run6* from, addr_run6* to, std::size_t n);
+// Sorts a[0, n) by first into a or b, whichever it returns (a copy to the
+// other would cost as much as a radix pass's reading); the other's contents
+// are left in any order. Runs of equal first keep no particular order.
+addr_run* sort_runs(addr_run* a, addr_run* b, std::size_t n);
+addr_run6* sort_runs(addr_run6* a, addr_run6* b, std::size_t n);
 
 }  // namespace vozad

@@ -17,8 +17,10 @@ void expect_sorts(std::vector<Run> runs, const char* what) {
         return a.first != b.first ? a.first < b.first : a.last < b.last;
     };
     std::sort(expected.begin(), expected.end(), by_run);
-    std::vector<Run> to(runs.size());
-    sort_runs(runs.data(), to.data(), runs.size());
+    std::vector<Run> other(runs.size());
+    const Run* const sorted = sort_runs(runs.data(), other.data(), runs.size());
+    ASSERT_TRUE(sorted == runs.data() || sorted == other.data()) << what;
+    std::vector<Run> to(sorted, sorted + runs.size());
     for (std::size_t i = 0; i < to.size(); ++i)
         ASSERT_EQ(to[i].first, expected[i].first) << what << ", n " << to.size() << ", at " << i;
     // Runs of equal first in any order among themselves.
