@@ -60,6 +60,16 @@ template <typename Addr>
     }
     return run_set_add_slow(set, first, last);
 }
+// How many runs may be added before an add has to merge or grow the set:
+// runs[count, count + room) may be written in place, count then raised past
+// them, as a reader that adds many in a row does.
+template <typename Addr>
+inline std::size_t run_set_room(const basic_run_set<Addr>& set) {
+    const std::size_t pending = set.count - set.merged;
+    const std::size_t before_merge = set.merge_at > pending ? set.merge_at - pending : 0;
+    const std::size_t free = set.capacity - set.count;
+    return free < before_merge ? free : before_merge;
+}
 [[nodiscard]] inline bool run_set_add(run_set& set, ipv4_addr first, ipv4_addr last) {
     return run_set_add_inline(set, first, last);
 }

@@ -205,5 +205,34 @@ TEST(RunSet, LargeMergesJoinRunsAcrossTheirSplit) {
     run_set_free(s);
 }
 
+// Runs written into the room in place, an add where there is none (which
+// merges or grows the set), as the target reader adds them: the same set as
+// adds alone, and never a write past what the room allowed.
+TEST(RunSet, RoomTakesRunsWrittenInPlace) {
+    std::mt19937 rng(12);
+    run_set s, added;
+    EXPECT_EQ(run_set_room(s), 0u) << "an empty set has no storage yet";
+    std::size_t through_room = 0;
+    for (int i = 0; i < 300000; ++i) {
+        const std::uint32_t first = u32(rng) % (1u << 24), last = first + u32(rng) % 3;
+        ASSERT_TRUE(run_set_add(added, first, last));
+        const std::size_t room = run_set_room(s);
+        if (room == 0) {
+            ASSERT_TRUE(run_set_add(s, first, last));
+            continue;
+        }
+        ASSERT_LE(s.count + room, s.capacity);
+        ASSERT_LE(s.count - s.merged + room, s.merge_at);
+        s.runs[s.count++] = {first, last};
+        ++through_room;
+    }
+    EXPECT_GT(through_room, 290000u);
+    ASSERT_TRUE(run_set_merge(s));
+    ASSERT_TRUE(run_set_merge(added));
+    EXPECT_EQ(runs_of(s), runs_of(added));
+    run_set_free(s);
+    run_set_free(added);
+}
+
 }  // namespace
 }  // namespace vozad

@@ -321,14 +321,6 @@ std::uint64_t line_feeds(const char* p, std::size_t n) {
     return feeds;
 }
 
-// How many runs the set takes before an add has to merge or grow it.
-std::size_t room_of(const run_set& set) {
-    const std::size_t pending = set.count - set.merged;
-    const std::size_t before_merge = set.merge_at > pending ? set.merge_at - pending : 0;
-    const std::size_t free = set.capacity - set.count;
-    return free < before_merge ? free : before_merge;
-}
-
 // Reads lines of one plain target each from bytes[i, n), as far as they go;
 // returns where it stopped, with what it read there in known. Where each
 // line ends is found ahead, 64 bytes at a time, so reading a line waits on no
@@ -340,7 +332,7 @@ std::size_t read_lines(target_reader& r, const char* bytes, std::size_t i, std::
     const char* const end = bytes + n;
     const char* p = bytes + i;  // the line's start
     addr_run* out = v4.runs + v4.count;
-    addr_run* room = out + room_of(v4);
+    addr_run* room = out + run_set_room(v4);
     // The line is counted by the runs written, one by one only off the
     // common path: a counter held in memory, for want of a register, would
     // make each line wait on the one before. Modulo 2^64, as it may wrap.
@@ -377,7 +369,7 @@ std::size_t read_lines(target_reader& r, const char* bytes, std::size_t i, std::
             }
             base += before + 1 - v4.count;  // a merge may have joined runs
             out = v4.runs + v4.count;
-            room = out + room_of(v4);
+            room = out + run_set_room(v4);
         } else {
             // IPv6, in locals too: a struct stored in pieces and copied
             // whole would wait on the stores.
