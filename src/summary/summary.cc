@@ -246,6 +246,18 @@ void feed(summary_writer& w, std::uint64_t step, const exclude_table* pattern,
     if constexpr (std::is_same_v<Addr, ipv4_addr>) {
         if (pattern != nullptr) return feed_excluded(w, step, *pattern, include, omit, from, to);
     }
+    if (w.mode == SUMMARY_COUNT && step == 1 && omit.merged == 0 && from == Addr{} &&
+        to == top_address(Addr{})) {
+        // The whole list, nothing taken out: the set's size.
+        if constexpr (std::is_same_v<Addr, ipv4_addr>) {
+            w.count += run_set_size(include);
+        } else {
+            const address_count n = run_set_size(include);
+            count_add(w.count6, n.low);
+            w.count6.over += n.over;
+        }
+        return;
+    }
     if (w.mode == SUMMARY_COUNT && step == 1) {
         // Counted by runs alone, no item to join or write. (Added here, not
         // through summary_add: across that call GCC stores each IPv6
