@@ -463,12 +463,11 @@ struct dotted_molds {
 constexpr dotted_molds make_molds() {
     dotted_molds t{};
     for (unsigned k = 0; k < 81; ++k) {
-        const dotted_lengths lengths = lengths_of(k);
-        const unsigned* const n = lengths.of;
+        const dotted_lengths n = lengths_of(k);
         unsigned at = 0;
         for (unsigned o = 0; o < 4; ++o) {
             const unsigned slot = 4 * (3 - o);
-            for (unsigned d = 3 - n[o]; d < 4; ++d)
+            for (unsigned d = 3 - n.of[o]; d < 4; ++d)
                 t.shuffle[k][at++] = static_cast<unsigned char>(slot + d);
         }
         t.len[k] = static_cast<unsigned char>(at);

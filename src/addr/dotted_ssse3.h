@@ -34,17 +34,16 @@ struct dotted_shapes {
 constexpr dotted_shapes make_dotted_shapes() {
     dotted_shapes t{};
     for (unsigned k = 0; k < 81; ++k) {
-        const dotted_lengths lengths = lengths_of(k);
-        const unsigned* const n = lengths.of;
+        const dotted_lengths n = lengths_of(k);
         unsigned start = 0;
         for (unsigned o = 0; o < 4; ++o) {
             for (unsigned b = 0; b < 4; ++b) {
-                const unsigned digit = b + n[o];  // less 3: the octet's digit in byte b
+                const unsigned digit = b + n.of[o];  // less 3: the octet's digit in byte b
                 t.of[k].shuffle[4 * o + b] =
                     b < 3 && digit >= 3 ? static_cast<unsigned char>(start + digit - 3) : 0x80;
             }
-            t.of[k].least[o] = n[o] == 3 ? 100 : n[o] == 2 ? 10 : 0;
-            start += n[o] + 1;
+            t.of[k].least[o] = n.of[o] == 3 ? 100 : n.of[o] == 2 ? 10 : 0;
+            start += n.of[o] + 1;
         }
     }
     return t;

@@ -142,10 +142,6 @@ Run* sort_either(Run* a, Run* b, std::size_t n, unsigned top) {
 
 template <typename Run>
 Run* sort_all(Run* a, Run* b, std::size_t n) {
-    if (n <= SMALL) {
-        insertion_sort(a, n);
-        return a;
-    }
     // Only the bits below the highest one that differs need sorting.
     decltype(a[0].first) differ{};
     for (std::size_t i = 1; i < n; ++i) differ = differ | (a[i].first ^ a[0].first);

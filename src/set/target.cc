@@ -253,11 +253,6 @@ struct fast_target {
     ipv6_addr first6{}, last6{};
 };
 
-// A plain address or block of either family from p: an IPv4 one as
-// scan_plain_target reads it, an IPv6 one with a prefix of one to three
-// digits, none past 128, and no host bits.
-// Inline: its run, stored field by field and read back as one word across a
-// call, would wait on the stores.
 // An IPv6 address, or a block of one with a prefix of one to three digits,
 // none past 128, and no host bits: its run, and where it ends; null where
 // the general path reads it.
@@ -358,13 +353,9 @@ std::size_t read_lines(target_reader& r, const char* bytes, std::size_t i, std::
             *out++ = {first, last};
         } else if (after != nullptr) {
             // The set's room is used up: the add merges or grows it.
-            fast_target t;
-            t.after = after;
-            t.first = first;
-            t.last = last;
             const std::size_t before = v4.count = static_cast<std::size_t>(out - v4.runs);
-            if (!ends_line(after) || !add_fast(*r.set, t)) {
-                known = t;
+            if (!ends_line(after) || !run_set_add(v4, first, last)) {
+                known = {after, false, first, last};
                 break;
             }
             base += before + 1 - v4.count;  // a merge may have joined runs
