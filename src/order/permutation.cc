@@ -140,6 +140,18 @@ std::uint64_t encrypt_64(const permutation& p, const std::uint32_t* in, std::siz
     return encrypt_batch<LANES>(p, in, count, out, base) ? past_lanes(out, count, p.n, base) : 0;
 }
 
+std::size_t gather_walkers(const std::uint32_t* passed, std::uint64_t past, std::uint32_t base,
+                           const std::uint32_t* index_of, std::uint32_t offset,
+                           std::uint32_t* values, std::uint32_t* indexes) {
+    std::size_t w = 0;
+    for (; past != 0; past &= past - 1) {
+        const auto j = static_cast<std::size_t>(std::countr_zero(past));
+        values[w] = passed[j] - base;
+        indexes[w++] = index_of[j] + offset;
+    }
+    return w;
+}
+
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 // past_lanes for a whole pass, eight lanes a compare (n < 2^32 here, or no
 // lane is past it).
@@ -222,8 +234,35 @@ __attribute__((target("avx512f"))) std::uint64_t encrypt_64_avx512(const permuta
     return past;
 }
 
-constexpr permutation_pass EVERY_PASS[] = {
-    {"generic", encrypt_64}, {"avx2", encrypt_64_avx2}, {"avx512f", encrypt_64_avx512}};
+// gather_walkers with AVX-512: each vector of lanes compressed in a
+// register and stored whole, every lane read before the first store.
+__attribute__((target("avx512f,popcnt"))) std::size_t gather_walkers_avx512(
+    const std::uint32_t* passed, std::uint64_t past, std::uint32_t base,
+    const std::uint32_t* index_of, std::uint32_t offset, std::uint32_t* values,
+    std::uint32_t* indexes) {
+    const __m512i less = _mm512_set1_epi32(static_cast<int>(base));
+    const __m512i more = _mm512_set1_epi32(static_cast<int>(offset));
+    __m512i value[4], index[4];
+    __mmask16 lanes[4];
+    for (int v = 0; v < 4; ++v) {
+        lanes[v] = static_cast<__mmask16>(past >> (16 * v));
+        value[v] = _mm512_maskz_loadu_epi32(lanes[v], passed + 16 * v);
+        index[v] = _mm512_maskz_loadu_epi32(lanes[v], index_of + 16 * v);
+    }
+    std::size_t w = 0;
+    for (int v = 0; v < 4; ++v) {
+        _mm512_storeu_si512(
+            values + w, _mm512_maskz_compress_epi32(lanes[v], _mm512_sub_epi32(value[v], less)));
+        _mm512_storeu_si512(
+            indexes + w, _mm512_maskz_compress_epi32(lanes[v], _mm512_add_epi32(index[v], more)));
+        w += static_cast<std::size_t>(_mm_popcnt_u32(lanes[v]));
+    }
+    return w;
+}
+
+constexpr permutation_pass EVERY_PASS[] = {{"generic", encrypt_64, gather_walkers},
+                                           {"avx2", encrypt_64_avx2, gather_walkers},
+                                           {"avx512f", encrypt_64_avx512, gather_walkers_avx512}};
 
 // How many of EVERY_PASS this CPU runs.
 std::size_t passes_here() {
@@ -232,7 +271,7 @@ std::size_t passes_here() {
     return __builtin_cpu_supports("avx512f") ? 3 : 2;
 }
 #else
-constexpr permutation_pass EVERY_PASS[] = {{"generic", encrypt_64}};
+constexpr permutation_pass EVERY_PASS[] = {{"generic", encrypt_64, gather_walkers}};
 
 std::size_t passes_here() {
     return 1;
@@ -248,36 +287,45 @@ std::span<const permutation_pass> permutation_passes() {
 
 namespace {
 
-// Positions still walking, gathered from a whole batch's passes: walked on
-// together, since a pass of 64 lanes costs the same for one walker.
-constexpr std::size_t WALKERS = 4 * LANES;
+// Each lane's own number, what a first pass's walkers are indexed from.
+constexpr auto LANE_NUMBERS = [] {
+    struct numbers {
+        std::uint32_t at[LANES];
+    } n{};
+    for (std::uint32_t j = 0; j < LANES; ++j) n.at[j] = j;
+    return n;
+}();
 
+// Positions at most this many a call, so that where each belongs in out
+// fits 32 bits.
+constexpr std::size_t MOST_A_CALL = std::size_t{1} << 30;
+
+// Positions that land at n or past walk on, gathered from the passes as
+// they come and walked on 64 at a time as soon as that many wait: a pass
+// costs the same for one lane as for 64, and a walker's bookkeeping is a
+// few vector steps, not a branch of its own. The few left at the end go
+// in smaller passes.
 template <typename Position>
-void batch_through(permutation_pass_fn pass, const permutation& p, std::uint64_t first,
-                   std::uint64_t stride, std::size_t count, Position* out, std::uint32_t base = 0) {
+void batch_through(const permutation_pass& pass, const permutation& p, std::uint64_t first,
+                   std::uint64_t stride, std::size_t count, Position* out, std::uint32_t base) {
     std::uint32_t in[LANES], done_in[LANES];
-    std::uint32_t walk_from[WALKERS];  // each walker's value, read only below walking
-    std::size_t walk_to[WALKERS];      // where each walker belongs in out
+    // Fewer than 2 * LANES wait, and a gather may write 16 past its last.
+    constexpr std::size_t ROOM = 2 * LANES + 16;
+    std::uint32_t walk_from[ROOM];  // each walker's position
+    std::uint32_t walk_to[ROOM];    // where each walker belongs in out
     std::size_t walking = 0;
-    const auto walk_on = [&] {
-        while (walking > 0) {
-            std::size_t still = 0;
-            for (std::size_t s = 0; s < walking; s += LANES) {
-                const std::size_t c = walking - s < LANES ? walking - s : LANES;
-                // Into in, which a first pass has filled: the lanes past c
-                // the pass ignores are never left unset.
-                std::memcpy(in, walk_from + s, c * sizeof in[0]);
-                pass(p, in, c, done_in, 0);
-                // Compacted in place: a walker moves down, never past one unread.
-                for (std::size_t w = 0; w < c; ++w) {
-                    out[walk_to[s + w]] = static_cast<Position>(done_in[w] + base);
-                    walk_to[still] = walk_to[s + w];
-                    walk_from[still] = done_in[w];
-                    still += done_in[w] >= p.n;
-                }
-            }
-            walking = still;
-        }
+    // A pass over the last c walkers: each written out, those still past n
+    // gathered back in their places.
+    const auto walk_last = [&](std::size_t c) {
+        const std::size_t s = walking - c;
+        // A pass reads 64 lanes whatever its count: fewer go through in,
+        // which the first pass filled, so that none is read unset.
+        const std::uint32_t* walkers = walk_from + s;
+        if (c < LANES)
+            walkers = static_cast<std::uint32_t*>(std::memcpy(in, walkers, c * sizeof in[0]));
+        const std::uint64_t past = pass.pass(p, walkers, c, done_in, base);
+        for (std::size_t w = 0; w < c; ++w) out[walk_to[s + w]] = static_cast<Position>(done_in[w]);
+        walking = s + pass.gather(done_in, past, base, walk_to + s, 0, walk_from + s, walk_to + s);
     };
     for (std::size_t done = 0; done < count; done += LANES) {
         const std::size_t c = count - done < LANES ? count - done : LANES;
@@ -288,44 +336,53 @@ void batch_through(permutation_pass_fn pass, const permutation& p, std::uint64_t
         // cost a third as much as the pass.
         std::uint32_t* passed = done_in;
         if constexpr (std::is_same_v<Position, std::uint32_t>) passed = out + done;
-        const std::uint64_t past = pass(p, in, c, passed, base);
+        const std::uint64_t past = pass.pass(p, in, c, passed, base);
         if constexpr (!std::is_same_v<Position, std::uint32_t>)
             for (std::size_t j = 0; j < c; ++j) out[done + j] = done_in[j];
         if (past != 0) {
-            // Just the lanes that walk on, by their bits. Room for a whole
-            // pass is left below WALKERS.
-            for (std::uint64_t left = past; left != 0; left &= left - 1) {
-                const auto j = static_cast<std::size_t>(std::countr_zero(left));
-                walk_to[walking] = done + j;
-                walk_from[walking++] = passed[j] - base;
-            }
-            if (walking > WALKERS - LANES) walk_on();
+            walking +=
+                pass.gather(passed, past, base, LANE_NUMBERS.at, static_cast<std::uint32_t>(done),
+                            walk_from + walking, walk_to + walking);
+            while (walking >= LANES) walk_last(LANES);
         }
     }
-    walk_on();
+    while (walking > 0) walk_last(walking);
+}
+
+// batch_through a share of MOST_A_CALL positions at a time.
+template <typename Position>
+void batch_all(const permutation_pass& pass, const permutation& p, std::uint64_t first,
+               std::uint64_t stride, std::size_t count, Position* out, std::uint32_t base = 0) {
+    for (std::size_t done = 0; done < count; done += MOST_A_CALL) {
+        const std::size_t c = count - done < MOST_A_CALL ? count - done : MOST_A_CALL;
+        batch_through(pass, p, first + done * stride, stride, c, out + done, base);
+    }
 }
 
 // What permute_batch takes: the widest pass, chosen once; a plain pointer,
 // no guarded static.
-permutation_pass_fn chosen_pass = nullptr;
+const permutation_pass* chosen_pass = nullptr;
+
+const permutation_pass& widest_pass() {
+    if (chosen_pass == nullptr) chosen_pass = &permutation_passes().back();
+    return *chosen_pass;
+}
 
 }  // namespace
 
 void permute_batch_with(const permutation_pass& pass, const permutation& p, std::uint64_t first,
                         std::uint64_t stride, std::size_t count, std::uint64_t* out) {
-    batch_through(pass.pass, p, first, stride, count, out);
+    batch_all(pass, p, first, stride, count, out);
 }
 
 void permute_batch(const permutation& p, std::uint64_t first, std::uint64_t stride,
                    std::size_t count, std::uint64_t* out) {
-    if (chosen_pass == nullptr) chosen_pass = permutation_passes().back().pass;
-    batch_through(chosen_pass, p, first, stride, count, out);
+    batch_all(widest_pass(), p, first, stride, count, out);
 }
 
 void permute_batch(const permutation& p, std::uint64_t first, std::uint64_t stride,
                    std::size_t count, std::uint32_t* out, std::uint32_t base) {
-    if (chosen_pass == nullptr) chosen_pass = permutation_passes().back().pass;
-    batch_through(chosen_pass, p, first, stride, count, out, base);
+    batch_all(widest_pass(), p, first, stride, count, out, base);
 }
 
 }  // namespace vozad

@@ -49,9 +49,20 @@ using permutation_pass_fn = std::uint64_t (*)(const permutation&, const std::uin
                                               std::size_t count, std::uint32_t* out,
                                               std::uint32_t base);
 
+// A pass's walkers gathered: for each lane j set in past (j < 64), in
+// ascending order, values[w] = passed[j] - base and indexes[w] = index_of[j]
+// + offset; returns how many. Reads only the lanes in past; may write up to
+// 16 entries past the last, and in place (values or indexes at or below
+// passed or index_of) each entry is read before it is written.
+using permutation_gather_fn = std::size_t (*)(const std::uint32_t* passed, std::uint64_t past,
+                                              std::uint32_t base, const std::uint32_t* index_of,
+                                              std::uint32_t offset, std::uint32_t* values,
+                                              std::uint32_t* indexes);
+
 struct permutation_pass {
     const char* name;
     permutation_pass_fn pass;
+    permutation_gather_fn gather;
 };
 
 // Every batch pass this CPU runs, the generic one first; permute_batch takes

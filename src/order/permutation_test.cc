@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <random>
@@ -141,7 +142,9 @@ TEST(Permutation, EveryBatchPassAgreesWithTheScalarRounds) {
                                       (std::uint64_t{1} << 31) + 5, std::uint64_t{1} << 32}) {
             const permutation p = make_permutation(n, 77);
             for (const std::uint64_t stride : {std::uint64_t{1}, std::uint64_t{3}}) {
-                const std::size_t count = n < 200 ? static_cast<std::size_t>(n) : 200;
+                // Thousands: at sizes just past a power of two half of them
+                // walk, filling whole passes of walkers many times over.
+                const std::size_t count = n < 5000 ? static_cast<std::size_t>(n) : 5000;
                 const std::uint64_t first = n > 1000 ? n / 3 : 0;
                 if ((count - 1) * stride + first >= n) continue;
                 std::vector<std::uint64_t> out(count);
@@ -179,6 +182,49 @@ TEST(Permutation, EveryPassNamesTheLanesPastTheEnd) {
                         }
                     }
                 }
+            }
+        }
+    }
+}
+
+// Every pass's gather keeps exactly the lanes named, in order, less the
+// base and indexed from the offset, also in place over its own input.
+TEST(Permutation, EveryGatherTakesTheNamedLanesInOrder) {
+    std::mt19937_64 rng(11);
+    for (const permutation_pass& pass : permutation_passes()) {
+        for (int round = 0; round < 200; ++round) {
+            std::uint64_t past = rng();
+            if (round % 4 == 1) past &= rng() & rng();  // sparse
+            if (round % 4 == 2) past = round < 100 ? 0 : ~std::uint64_t{0};
+            const auto base = static_cast<std::uint32_t>(rng());
+            const auto offset = static_cast<std::uint32_t>(rng());
+            std::uint32_t passed[64], index_of[64];
+            for (std::size_t j = 0; j < 64; ++j) {
+                passed[j] = static_cast<std::uint32_t>(rng());
+                index_of[j] = static_cast<std::uint32_t>(rng());
+            }
+            std::vector<std::uint32_t> want_values, want_indexes;
+            for (std::size_t j = 0; j < 64; ++j) {
+                if ((past >> j & 1) == 0) continue;
+                want_values.push_back(passed[j] - base);
+                want_indexes.push_back(index_of[j] + offset);
+            }
+            std::uint32_t values[64 + 16], indexes[64 + 16];
+            ASSERT_EQ(pass.gather(passed, past, base, index_of, offset, values, indexes),
+                      want_values.size())
+                << pass.name;
+            for (std::size_t w = 0; w < want_values.size(); ++w) {
+                ASSERT_EQ(values[w], want_values[w]) << pass.name << " walker " << w;
+                ASSERT_EQ(indexes[w], want_indexes[w]) << pass.name << " walker " << w;
+            }
+            // In place: each written over the lanes it came from.
+            std::uint32_t own_values[64 + 16], own_indexes[64 + 16];
+            std::copy(passed, passed + 64, own_values);
+            std::copy(index_of, index_of + 64, own_indexes);
+            pass.gather(own_values, past, base, own_indexes, offset, own_values, own_indexes);
+            for (std::size_t w = 0; w < want_values.size(); ++w) {
+                ASSERT_EQ(own_values[w], want_values[w]) << pass.name << " in place " << w;
+                ASSERT_EQ(own_indexes[w], want_indexes[w]) << pass.name << " in place " << w;
             }
         }
     }
