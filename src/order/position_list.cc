@@ -532,11 +532,11 @@ void look_up_batch(const List& l, const Position* at, std::size_t n, Address* ou
     static_assert(RING > READ_AHEAD && (RING & (RING - 1)) == 0, "a ring of entries read ahead");
     const bool ask = l.index_bytes > INDEX_IN_CACHE;
     std::uint32_t from[RING];
-    const auto ask_index = [&](std::size_t t) {
-        if (ask) __builtin_prefetch(&l.index[bucket(at[t])]);
-    };
+    // Asked for in the loops themselves: GCC takes a function that does
+    // nothing but prefetch for one without effects, and drops its calls.
+    const auto index_of = [&](std::size_t t) { return &l.index[bucket(at[t])]; };
     const auto read_index = [&](std::size_t t) {
-        const std::uint32_t e = l.index[bucket(at[t])];
+        const std::uint32_t e = *index_of(t);
         from[t % RING] = e;
         if (l.plain) {
             __builtin_prefetch(&l.block_before[e]);
@@ -546,10 +546,11 @@ void look_up_batch(const List& l, const Position* at, std::size_t n, Address* ou
             __builtin_prefetch(&l.starts[e]);
         }
     };
-    for (std::size_t t = 0; t < n && t < ASK_AHEAD; ++t) ask_index(t);
+    if (ask)
+        for (std::size_t t = 0; t < n && t < ASK_AHEAD; ++t) __builtin_prefetch(index_of(t));
     for (std::size_t t = 0; t < n && t < READ_AHEAD; ++t) read_index(t);
     for (std::size_t t = 0; t < n; ++t) {
-        if (t + ASK_AHEAD < n) ask_index(t + ASK_AHEAD);
+        if (ask && t + ASK_AHEAD < n) __builtin_prefetch(index_of(t + ASK_AHEAD));
         if (t + READ_AHEAD < n) read_index(t + READ_AHEAD);
         out[t] = resolve(at[t], from[t % RING]);
     }
