@@ -73,12 +73,12 @@ unsigned put_group_text(const text_style& style, char delimiter, unsigned g, cha
 
 struct writer6 {
     text_style style;
-    char delimiter;
+    char delimiter = 0;
     blend_fn blend = nullptr;  // the block images' copy (walk_set6's)
     sentinels marks{};
     bool head_valid = false;
     ipv6_addr head_of{};  // the address whose top 112 bits the head holds
-    char head[HEAD_ROOM];
+    char head[HEAD_ROOM] = {};
     unsigned head_len = 0;
 
     // Where the text is one whole put, not a head and a group: -f hex in the
@@ -451,10 +451,12 @@ constexpr std::uint64_t USES_A_HEAD = 16;                 // addresses a slot, a
 constexpr ipv6_addr NO_TOP{0, 1};
 // On a line of its own: the top, the length and a short head's 16 bytes are
 // read from one line, never split across two.
+// All zero at first, so that the slots in place need no writing at the
+// program's start (128 KiB of them); a start empties the slots it uses.
 struct alignas(64) cached_head {
-    ipv6_addr top = NO_TOP;
+    ipv6_addr top;
     unsigned len = 0;
-    char text[HEAD_ROOM];
+    char text[HEAD_ROOM] = {};
 };
 struct scattered_state {
     writer6 w;
@@ -468,7 +470,7 @@ struct scattered_state {
     cached_head few_heads[HEADS];
     bool wide_based = false;  // put_based_rfc5952 writes a base's addresses
 };
-scattered_state scattered;
+constinit scattered_state scattered;
 
 // Whether the address of halves hi and lo is a whole put in this style: only
 // a zero last group or a zero top half can be, which one test tells apart
