@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -137,5 +138,90 @@ void* system_alloc_table(std::size_t n) {
 void system_free_table(void* table) {
     std::free(table);
 }
+
+// Linux moves a mapping's pages by their tables (mremap), huge ones whole
+// where both ends are aligned to them. The address sanitizer watches the
+// allocator's arrays only, so its builds take those.
+#if defined(__SANITIZE_ADDRESS__)
+#define VOZAD_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VOZAD_ADDRESS_SANITIZER 1
+#endif
+#endif
+#if defined(__linux__) && defined(MADV_HUGEPAGE) && defined(MREMAP_MAYMOVE) && \
+    defined(MREMAP_FIXED) && !defined(VOZAD_FORCE_FALLBACKS) && !defined(VOZAD_ADDRESS_SANITIZER)
+namespace {
+
+constexpr std::size_t HUGE_PAGE = std::size_t{2} << 20;
+// Arrays from half a huge page on are mapped; smaller ones the allocator's.
+constexpr std::size_t MAPPED_FROM = HUGE_PAGE / 2;
+
+std::size_t mapped_size(std::size_t n) {
+    return (n + HUGE_PAGE - 1) / HUGE_PAGE * HUGE_PAGE;
+}
+
+// Address space of n bytes (a multiple of HUGE_PAGE) aligned to a huge
+// page, mapped without access, or null.
+char* reserve_aligned(std::size_t n) {
+    void* p = mmap(nullptr, n + HUGE_PAGE, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) return nullptr;
+    char* const start = static_cast<char*>(p);
+    const auto offset = reinterpret_cast<std::uintptr_t>(start) % HUGE_PAGE;
+    char* const aligned = offset == 0 ? start : start + (HUGE_PAGE - offset);
+    if (aligned != start) munmap(start, static_cast<std::size_t>(aligned - start));
+    munmap(aligned + n, static_cast<std::size_t>(start + n + HUGE_PAGE - (aligned + n)));
+    return aligned;
+}
+
+}  // namespace
+
+void* system_grow_array(void* block, std::size_t size, std::size_t used, std::size_t n) {
+    if (n < MAPPED_FROM) return std::realloc(block, n);
+    if (n > SIZE_MAX - 2 * HUGE_PAGE) return nullptr;
+    const std::size_t want = mapped_size(n);
+    if (size >= MAPPED_FROM) {  // mapped already: in place, or its pages moved
+        const std::size_t have = mapped_size(size);
+        if (want <= have) return block;
+        void* grown = mremap(block, have, want, 0);
+        if (grown == MAP_FAILED) {
+            char* const to = reserve_aligned(want);
+            if (to == nullptr) return nullptr;
+            grown = mremap(block, have, want, MREMAP_MAYMOVE | MREMAP_FIXED, to);
+            if (grown == MAP_FAILED) {
+                munmap(to, want);
+                return nullptr;
+            }
+        }
+        madvise(grown, want, MADV_HUGEPAGE);  // a hint: its failure costs nothing
+        return grown;
+    }
+    char* const to = reserve_aligned(want);
+    if (to == nullptr) return nullptr;
+    if (mprotect(to, want, PROT_READ | PROT_WRITE) != 0) {
+        munmap(to, want);
+        return nullptr;
+    }
+    madvise(to, want, MADV_HUGEPAGE);
+    if (used > 0) std::memcpy(to, block, used);
+    std::free(block);
+    return to;
+}
+
+void system_free_array(void* block, std::size_t size) {
+    if (size < MAPPED_FROM)
+        std::free(block);
+    else
+        munmap(block, mapped_size(size));
+}
+#else
+void* system_grow_array(void* block, std::size_t, std::size_t, std::size_t n) {
+    return std::realloc(block, n);
+}
+
+void system_free_array(void* block, std::size_t) {
+    std::free(block);
+}
+#endif
 
 }  // namespace vozad

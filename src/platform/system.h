@@ -74,4 +74,13 @@ void system_close(int fd);
 void* system_alloc_table(std::size_t n);
 void system_free_table(void* table);
 
+// A growing array's memory (a run set's runs): block, of size bytes (0 for
+// none yet), moved to one of n bytes (n > size) keeping its first used
+// bytes, or null with block untouched. Large ones are whole huge pages
+// where the system gives them on request, grown in place or moved by the
+// page tables rather than copied: a few faults where there would be one a
+// 4 KiB page. Freed by system_free_array with the size it was given.
+void* system_grow_array(void* block, std::size_t size, std::size_t used, std::size_t n);
+void system_free_array(void* block, std::size_t size);
+
 }  // namespace vozad

@@ -161,4 +161,12 @@ void system_free_table(void* table) {
     std::free(table);
 }
 
+void* system_grow_array(void* block, std::size_t, std::size_t, std::size_t n) {
+    return std::realloc(block, n);
+}
+
+void system_free_array(void* block, std::size_t) {
+    std::free(block);
+}
+
 }  // namespace vozad

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/system.h"
 #include "set/run_sort.h"
 
 namespace vozad {
@@ -38,10 +39,11 @@ bool reserve(Set& set, std::size_t want) {
     if (grown > SIZE_MAX / sizeof(run)) return false;
     run* moved;
     if (set.runs == set.inline_runs) {
-        moved = static_cast<run*>(std::malloc(grown * sizeof(run)));
+        moved = static_cast<run*>(system_grow_array(nullptr, 0, 0, grown * sizeof(run)));
         if (moved != nullptr) std::memcpy(moved, set.inline_runs, set.count * sizeof(run));
     } else {
-        moved = static_cast<run*>(std::realloc(set.runs, grown * sizeof(run)));
+        moved = static_cast<run*>(system_grow_array(set.runs, set.capacity * sizeof(run),
+                                                    set.count * sizeof(run), grown * sizeof(run)));
     }
     if (moved == nullptr) return false;
     set.runs = moved;
@@ -60,8 +62,8 @@ bool reserve_scratch(Set& set, std::size_t want) {
     if (want > SIZE_MAX / sizeof(run)) return false;
     // Grown in place where it can be: the pages it has already touched
     // are not faulted in and cleared again (what it holds is of no use).
-    void* grown =
-        std::realloc(set.scratch_capacity == 0 ? nullptr : set.scratch, want * sizeof(run));
+    void* grown = system_grow_array(set.scratch_capacity == 0 ? nullptr : set.scratch,
+                                    set.scratch_capacity * sizeof(run), 0, want * sizeof(run));
     if (grown == nullptr) return false;  // the old one is still there, and still freed with the set
     set.scratch = static_cast<run*>(grown);
     set.scratch_capacity = want;
@@ -253,8 +255,10 @@ bool merge(Set& set) {
 
 template <typename Set>
 void free_runs(Set& set) {
-    if (set.runs != set.inline_runs) std::free(set.runs);
-    if (set.scratch != set.inline_scratch) std::free(set.scratch);
+    using run = typename Set::run;
+    if (set.runs != set.inline_runs) system_free_array(set.runs, set.capacity * sizeof(run));
+    if (set.scratch != set.inline_scratch)
+        system_free_array(set.scratch, set.scratch_capacity * sizeof(run));
     set.runs = set.scratch = nullptr;
     set.merged = set.count = set.capacity = set.scratch_capacity = 0;
     set.merge_at = RUN_SET_MIN_PENDING;
