@@ -156,6 +156,8 @@ namespace {
 constexpr std::size_t HUGE_PAGE = std::size_t{2} << 20;
 // Arrays from half a huge page on are mapped; smaller ones the allocator's.
 constexpr std::size_t MAPPED_FROM = HUGE_PAGE / 2;
+// Huge pages are asked for up to this size (an IPv4 set of 8 million runs).
+constexpr std::size_t HUGE_MOST = std::size_t{64} << 20;
 
 std::size_t mapped_size(std::size_t n) {
     return (n + HUGE_PAGE - 1) / HUGE_PAGE * HUGE_PAGE;
@@ -172,6 +174,16 @@ char* reserve_aligned(std::size_t n) {
     if (aligned != start) munmap(start, static_cast<std::size_t>(aligned - start));
     munmap(aligned + n, static_cast<std::size_t>(start + n + HUGE_PAGE - (aligned + n)));
     return aligned;
+}
+
+// Huge pages for a mapping of n bytes up to HUGE_MOST, small ones past it:
+// so many huge pages at once are seldom all at hand (in a virtual machine
+// here, the first 800 MB of them took 1.7 s to touch, 22 ms once reused),
+// and there they cost more than the faults they save. A hint, whose
+// failure costs nothing; over the whole mapping, since advice over a part
+// would split it, and a split one cannot be moved.
+void advise(void* mapping, std::size_t n) {
+    madvise(mapping, n, n <= HUGE_MOST ? MADV_HUGEPAGE : MADV_NOHUGEPAGE);
 }
 
 }  // namespace
@@ -193,7 +205,7 @@ void* system_grow_array(void* block, std::size_t size, std::size_t used, std::si
                 return nullptr;
             }
         }
-        madvise(grown, want, MADV_HUGEPAGE);  // a hint: its failure costs nothing
+        advise(grown, want);
         return grown;
     }
     char* const to = reserve_aligned(want);
@@ -202,7 +214,7 @@ void* system_grow_array(void* block, std::size_t size, std::size_t used, std::si
         munmap(to, want);
         return nullptr;
     }
-    madvise(to, want, MADV_HUGEPAGE);
+    advise(to, want);
     if (used > 0) std::memcpy(to, block, used);
     std::free(block);
     return to;

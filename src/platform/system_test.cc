@@ -127,12 +127,13 @@ TEST(SystemTable, HoldsItsBytes) {
 // moved; and holds what is stored in the room it grew by.
 TEST(SystemArray, KeepsItsUsedBytesAsItGrows) {
     const auto byte_at = [](std::size_t i) { return static_cast<unsigned char>(i * 7 + i / 4096); };
-    const auto grow_through = [&](void* (*between)(void*, std::size_t)) {
+    const auto grow_through = [&](void* (*between)(void*, std::size_t), std::size_t last) {
         unsigned char* block = nullptr;
         std::size_t size = 0;
         for (const std::size_t n :
              {std::size_t{100}, std::size_t{300} << 10, (std::size_t{1} << 20) + 5,
-              (std::size_t{3} << 20) + 1, std::size_t{3} << 21, std::size_t{25} << 20}) {
+              (std::size_t{3} << 20) + 1, std::size_t{3} << 21, std::size_t{25} << 20, last}) {
+            if (n <= size) continue;
             void* blocker = between(block, size);
             auto* grown = static_cast<unsigned char*>(system_grow_array(block, size, size, n));
             ASSERT_NE(grown, nullptr) << n;
@@ -147,23 +148,26 @@ TEST(SystemArray, KeepsItsUsedBytesAsItGrows) {
         system_free_array(block, size);
     };
     // Nothing in the way, and an allocation made between every two growths.
-    grow_through([](void*, std::size_t) -> void* { return nullptr; });
-    grow_through([](void*, std::size_t) { return std::malloc(std::size_t{4} << 20); });
+    // Once past the largest size with huge pages asked for.
+    grow_through([](void*, std::size_t) -> void* { return nullptr; }, std::size_t{70} << 20);
+    grow_through([](void*, std::size_t) { return std::malloc(std::size_t{4} << 20); }, 0);
 #if defined(__linux__) && defined(MAP_FIXED_NOREPLACE)
     // A page mapped where a mapped array would grow in place: it moves.
     static void* in_the_way = nullptr;
-    grow_through([](void* block, std::size_t size) -> void* {
-        if (in_the_way != nullptr) munmap(in_the_way, 4096);
-        in_the_way = nullptr;
-        constexpr std::size_t HUGE_PAGE = std::size_t{2} << 20;
-        if (size < HUGE_PAGE / 2) return nullptr;
-        char* const end =
-            static_cast<char*>(block) + (size + HUGE_PAGE - 1) / HUGE_PAGE * HUGE_PAGE;
-        void* p =
-            mmap(end, 4096, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
-        if (p != MAP_FAILED) in_the_way = p;
-        return nullptr;
-    });
+    grow_through(
+        [](void* block, std::size_t size) -> void* {
+            if (in_the_way != nullptr) munmap(in_the_way, 4096);
+            in_the_way = nullptr;
+            constexpr std::size_t HUGE_PAGE = std::size_t{2} << 20;
+            if (size < HUGE_PAGE / 2) return nullptr;
+            char* const end =
+                static_cast<char*>(block) + (size + HUGE_PAGE - 1) / HUGE_PAGE * HUGE_PAGE;
+            void* p = mmap(end, 4096, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE,
+                           -1, 0);
+            if (p != MAP_FAILED) in_the_way = p;
+            return nullptr;
+        },
+        0);
     if (in_the_way != nullptr) munmap(in_the_way, 4096);
 #endif
 }
