@@ -154,8 +154,10 @@ void system_free_table(void* table) {
 namespace {
 
 constexpr std::size_t HUGE_PAGE = std::size_t{2} << 20;
-// Arrays from half a huge page on are mapped; smaller ones the allocator's.
-constexpr std::size_t MAPPED_FROM = HUGE_PAGE / 2;
+// Arrays from a quarter of a huge page on are mapped (an IPv4 set of
+// 65,536 runs, what first waits to be merged); smaller ones the
+// allocator's, whose pages a small set does not round up.
+constexpr std::size_t MAPPED_FROM = HUGE_PAGE / 4;
 // Huge pages are asked for up to this size (an IPv4 set of 8 million runs).
 constexpr std::size_t HUGE_MOST = std::size_t{64} << 20;
 
