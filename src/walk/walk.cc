@@ -126,10 +126,12 @@ void set_cell(walk_cell& c, std::uint32_t x, digit_base base, unsigned width, ch
     // Each octet's digits from its lead cell (zero-padded past its
     // delimiter, which the dot overwrites): a list's many runs each write a
     // prefix or two.
+    // __builtin_memcpy: under _FORTIFY_SOURCE a copy to a computed place in
+    // the caller's array is a checking call; this one's size is fixed.
     unsigned n = 0;
     for (int shift = 24; shift >= 8; shift -= 8) {
         const walk_cell& c = r.lead[(chunk_base >> shift) & 0xff];
-        std::memcpy(p + n, c.text, sizeof c.text);
+        __builtin_memcpy(p + n, c.text, sizeof c.text);
         n += c.len - 1;
         p[n++] = '.';
     }
