@@ -1,6 +1,6 @@
 #include "set/run_set.h"
 
-#include <cstdlib>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/system.h"
