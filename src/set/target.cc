@@ -272,8 +272,7 @@ const char* scan_plain_target6(const char* p, const char* end, ipv6_addr& first,
 
 // A plain address or block of either family from p, as scan_plain_target
 // and scan_plain_target6 read them.
-template <typename Scan>
-fast_target read_fast(Scan scan4, const char* p, const char* end) {
+fast_target read_fast(dotted_scan_fn scan4, const char* p, const char* end) {
     fast_target t;
     t.after = scan_plain_target(scan4, p, end, t.first, t.last);
     if (t.after != nullptr) return t;
@@ -380,14 +379,6 @@ std::size_t read_lines(target_reader& r, const char* bytes, std::size_t i, std::
     return static_cast<std::size_t>(p - bytes);
 }
 
-// The reader's scan, called where it is.
-struct scan_by {
-    dotted_scan_fn scan;
-    const char* operator()(const char* p, const char* end, ipv4_addr& value) const {
-        return scan(p, end, value);
-    }
-};
-
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 // read_lines with the SSSE3 scan inlined, every call in it built for SSSE3.
 struct scan_ssse3 {
@@ -409,7 +400,7 @@ std::size_t read_lines(target_reader& r, const char* bytes, std::size_t i, std::
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
     if (r.scan4 == scan_ipv4_ssse3) return read_lines_ssse3(r, bytes, i, n, known);
 #endif
-    return read_lines(r, bytes, i, n, scan_by{r.scan4}, known);
+    return read_lines(r, bytes, i, n, r.scan4, known);
 }
 
 }  // namespace
@@ -469,8 +460,7 @@ bool target_reader_feed(target_reader& r, const char* bytes, std::size_t n) {
                 }
                 return true;
             };
-            const fast_target t =
-                i == known_at ? known : read_fast(scan_by{r.scan4}, bytes + i, bytes + n);
+            const fast_target t = i == known_at ? known : read_fast(r.scan4, bytes + i, bytes + n);
             if (ends_here(t.after)) {
                 if (!took(add_fast(*r.set, t), t.after)) return false;
                 continue;
